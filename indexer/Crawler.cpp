@@ -52,7 +52,8 @@ Pacing Pacing::from(const IndexParameters& parameters)
 Crawler::Crawler(FileCatalog& catalog, const IndexPolicy& policy, const TextExtractor& extractor,
                  const Pacing& pacing, ExtractionGuard* guard)
     : m_catalog(catalog), m_policy(policy), m_extractor(extractor), m_pacing(pacing),
-      m_guard(guard), m_rateStart(std::chrono::steady_clock::now())
+      m_guard(guard), m_rateStart(std::chrono::steady_clock::now()),
+      m_pipeline(std::make_unique<ExtractionPipeline>(extractor, guard))
 {}
 
 Crawler::~Crawler()
@@ -60,6 +61,7 @@ Crawler::~Crawler()
     // An exception unwound us mid-batch: nothing of it may stay half-written.
     if (m_inBatch)
         m_catalog.rollback();
+    m_pipeline.reset();
 }
 
 void Crawler::ensureBatch()
@@ -74,6 +76,14 @@ void Crawler::ensureBatch()
 }
 
 void Crawler::flush()
+{
+    if (stopping())
+        m_pipeline->dropQueued();
+    drain(true);
+    commitBatch();
+}
+
+void Crawler::commitBatch()
 {
     if (!m_inBatch)
         return;
@@ -91,7 +101,7 @@ void Crawler::countWrite(bool isDelete)
     (isDelete ? m_batchDeletes : m_batchWrites)++;
     if (m_batchWrites >= m_pacing.maxBatchFiles || m_batchDeletes >= m_pacing.maxBatchDeletes ||
         std::chrono::steady_clock::now() - m_batchStart >= m_pacing.maxBatchTime)
-        flush();
+        commitBatch();
 }
 
 void Crawler::pace(long long bytes)
@@ -118,6 +128,12 @@ PassStats Crawler::fullPass()
 {
     m_stats = {};
     std::vector<long long> seen;
+    m_seen = &seen;
+    struct Unset
+    {
+        std::vector<long long>*& seen;
+        ~Unset() { seen = nullptr; }
+    } unset{m_seen};
     std::vector<std::string> failedFolders;
     for (const std::string& root : m_policy.roots()) {
         if (stopping())
@@ -131,7 +147,7 @@ PassStats Crawler::fullPass()
             qCInfo(lcIndexer).noquote() << "folder to index is missing:" << shown(root);
             continue;
         }
-        walk(root, &seen, &failedFolders);
+        walk(root, &failedFolders);
     }
     if (stopping()) {
         flush();
@@ -164,8 +180,7 @@ PassStats Crawler::fullPass()
     return m_stats;
 }
 
-void Crawler::walk(const std::string& start, std::vector<long long>* seen,
-                   std::vector<std::string>* failedFolders)
+void Crawler::walk(const std::string& start, std::vector<std::string>* failedFolders)
 {
     // An explicit stack: folder depth is bounded by path length, not by our stack.
     std::vector<std::string> folders{start};
@@ -197,7 +212,7 @@ void Crawler::walk(const std::string& start, std::vector<long long>* seen,
             if (S_ISDIR(info.st_mode))
                 subfolders.push_back(std::move(path));
             else if (S_ISREG(info.st_mode))
-                visitFile(path, name, stampOf(info), seen);
+                visitFile(path, name, stampOf(info));
             if (stopping())
                 break;
         }
@@ -208,31 +223,43 @@ void Crawler::walk(const std::string& start, std::vector<long long>* seen,
     flush();
 }
 
-void Crawler::visitFile(const std::string& path, std::string_view name, const FileStamp& stamp,
-                        std::vector<long long>* seen)
+void Crawler::visitFile(const std::string& path, std::string_view name, const FileStamp& stamp)
 {
     ++m_stats.seen;
     const auto existing = m_catalog.find(path);
     if (existing && existing->stamp == stamp) {
-        if (seen)
-            seen->push_back(existing->id);
+        if (m_seen)
+            m_seen->push_back(existing->id);
         return;
     }
+    submit({path, std::string(name), stamp, m_catalog.isNameOnly(path)});
+}
 
-    Extraction extraction;
-    if (m_catalog.isNameOnly(path)) {
-        extraction.format = "name only";
-    } else {
-        if (m_guard)
-            m_guard->begin(path);
-        extraction = m_extractor.extract(path, stamp.size);
-        if (m_guard)
-            m_guard->end();
-    }
+void Crawler::submit(ExtractionJob job)
+{
+    const long long size = job.stamp.size;
+    while (!m_pipeline->trySubmit(std::move(job)))
+        write(m_pipeline->take());
+    drain(false);
+    pace(size);
+}
+
+void Crawler::drain(bool wait)
+{
+    while (auto file = m_pipeline->tryTake())
+        write(std::move(*file));
+    while (wait && m_pipeline->inFlight() > 0)
+        write(m_pipeline->take());
+}
+
+void Crawler::write(ExtractedFile file)
+{
+    const std::string& path = file.job.path;
+    const Extraction& extraction = file.extraction;
     if (extraction.failed) {
         ++m_stats.unreadable;
         // Unreadable now: an old entry would promise text we cannot show.
-        if (existing) {
+        if (const auto existing = m_catalog.find(path)) {
             ensureBatch();
             m_catalog.remove(existing->id);
             countWrite(true);
@@ -247,19 +274,21 @@ void Crawler::visitFile(const std::string& path, std::string_view name, const Fi
     ensureBatch();
     // The stamp from before the read: if the file changed meanwhile, the next
     // pass sees a difference and reads it again.
-    const long long id = m_catalog.put(path, std::string(name), stamp, extraction.text);
-    if (seen)
-        seen->push_back(id);
+    const long long id =
+        m_catalog.put(path, file.job.name, file.job.stamp, extraction.text, &file.packedWords);
+    if (m_seen)
+        m_seen->push_back(id);
     ++m_stats.indexed;
-    m_stats.bytesRead += stamp.size;
+    m_stats.bytesRead += file.job.stamp.size;
     countWrite(false);
     if (m_progress)
         m_progress(m_stats);
-    pace(stamp.size);
 }
 
 void Crawler::removeTree(const std::string& path)
 {
+    // A file of that tree still being read must not come back after the removal.
+    drain(true);
     ensureBatch();
     const long long removed = m_catalog.removeTree(path);
     m_stats.removed += removed;
@@ -276,11 +305,12 @@ void Crawler::update(const std::string& path)
         return;
     }
     if (S_ISDIR(info.st_mode)) {
-        walk(path, nullptr, nullptr);
+        walk(path, nullptr);
         return;
     }
     if (S_ISREG(info.st_mode)) {
-        visitFile(path, baseName(path), stampOf(info), nullptr);
+        visitFile(path, baseName(path), stampOf(info));
+        drain(true);
         return;
     }
     // Replaced by a link or a special file: no longer indexed.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "indexer/ExtractionPipeline.h"
 #include "indexer/FileCatalog.h"
 #include "indexer/IndexPolicy.h"
 #include "indexer/Pacing.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct PassStats
 // modification time or inode changed is read again, a file that is gone is
 // removed. Writes go in batches, each one transaction, so a crash or a kill
 // loses at most the batch in progress and never leaves the catalogue half-written.
+// Files are read on a worker thread (ExtractionPipeline) while this thread walks
+// and writes; the catalogue connection is used by this thread only.
 class Crawler
 {
 public:
@@ -44,17 +48,20 @@ public:
     // One path reported changed: a file is read again if it changed, a folder
     // walked, a path that is gone removed with everything below it.
     void update(const std::string& path);
-    // Commits the open batch.
+    // Writes every file still being read and commits the open batch.
     void flush();
     const PassStats& stats() const { return m_stats; }
 
 private:
-    void walk(const std::string& folder, std::vector<long long>* seen,
-              std::vector<std::string>* failedFolders);
-    void visitFile(const std::string& path, std::string_view name, const FileStamp& stamp,
-                   std::vector<long long>* seen);
+    void walk(const std::string& folder, std::vector<std::string>* failedFolders);
+    void visitFile(const std::string& path, std::string_view name, const FileStamp& stamp);
     void removeTree(const std::string& path);
+    void submit(ExtractionJob job);
+    void write(ExtractedFile file);
+    // Writes the files read so far; with wait, also those still being read.
+    void drain(bool wait);
     void ensureBatch();
+    void commitBatch();
     void countWrite(bool isDelete);
     void pace(long long bytes);
     bool stopping() const { return m_stop && m_stop->load(); }
@@ -65,6 +72,7 @@ private:
     Pacing m_pacing;
     ExtractionGuard* m_guard;
     const std::atomic<bool>* m_stop = nullptr;
+    std::vector<long long>* m_seen = nullptr; // ids a full pass found, filled as files are written
     Progress m_progress;
     PassStats m_stats;
 
@@ -74,4 +82,6 @@ private:
     std::chrono::steady_clock::time_point m_batchStart;
     std::chrono::steady_clock::time_point m_rateStart;
     long long m_rateBytes = 0;
+    // Last member: stopped first, before what its worker reads from.
+    std::unique_ptr<ExtractionPipeline> m_pipeline;
 };

@@ -27,7 +27,10 @@ FileCatalog::Statements::Statements(const SqliteDb& db)
       updateFile(db, "UPDATE files SET size = ?2, mtime = ?3, dev = ?4, ino = ?5 WHERE id = ?1"),
       deleteFile(db, "DELETE FROM files WHERE id = ?1"),
       insertText(db, "INSERT INTO text(rowid, name, body) VALUES(?1, ?2, ?3)"),
-      deleteText(db, "DELETE FROM text WHERE rowid = ?1"),
+      deleteText(db, "INSERT INTO text(text, rowid, name, body) VALUES('delete', ?1, ?2, ?3)"),
+      insertWords(db, "INSERT OR REPLACE INTO words(id, name, packed) VALUES(?1, ?2, ?3)"),
+      findWords(db, "SELECT name, packed FROM words WHERE id = ?1"),
+      deleteWords(db, "DELETE FROM words WHERE id = ?1"),
       under(db, "SELECT id, path FROM files WHERE (path >= ?1 AND path < ?2) OR path = ?3"),
       all(db, "SELECT id, path FROM files"),
       markNameOnly(db, "INSERT OR IGNORE INTO nameonly(path) VALUES(?1)"),
@@ -88,14 +91,18 @@ void FileCatalog::openExisting()
 
 void FileCatalog::createSchema()
 {
-    m_db.exec("BEGIN;"
-              "CREATE TABLE files(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,"
-              " size INTEGER NOT NULL, mtime INTEGER NOT NULL, dev INTEGER NOT NULL,"
-              " ino INTEGER NOT NULL);"
-              "CREATE VIRTUAL TABLE text USING fts5(name, body,"
-              " tokenize = 'unicode61 remove_diacritics 2');"
-              "CREATE TABLE nameonly(path BLOB PRIMARY KEY) WITHOUT ROWID;"
-              "COMMIT;");
+    m_db.exec(("BEGIN;"
+               "CREATE TABLE files(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,"
+               " size INTEGER NOT NULL, mtime INTEGER NOT NULL, dev INTEGER NOT NULL,"
+               " ino INTEGER NOT NULL);"
+               "CREATE VIRTUAL TABLE text USING fts5(name, body, content = '',"
+               " tokenize = '" +
+               std::string(IndexedWords::kTokenizerSql) +
+               "');"
+               "CREATE TABLE words(id INTEGER PRIMARY KEY, name TEXT, packed BLOB);"
+               "CREATE TABLE nameonly(path BLOB PRIMARY KEY) WITHOUT ROWID;"
+               "COMMIT;")
+                  .c_str());
     m_db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId) +
                "; PRAGMA user_version = " + std::to_string(kSchemaVersion))
                   .c_str());
@@ -117,8 +124,27 @@ void FileCatalog::rebuild(const QString& reason)
     openExisting();
 }
 
+FileCatalog::Statements& FileCatalog::statements() const
+{
+    // After a failed reopen the service may still call in: an error, not a crash.
+    if (!m_statements)
+        throw SqliteError(SQLITE_MISUSE, "the catalogue " + nativePath(m_path) + " is not open");
+    return *m_statements;
+}
+
+bool FileCatalog::fileLooksIntact() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Empty until the first checkpoint writes the header; anything else must carry it.
+    const QByteArray header = file.read(16);
+    return header.isEmpty() || header == QByteArray("SQLite format 3", 16);
+}
+
 void FileCatalog::begin()
 {
+    statements();
     m_db.exec("BEGIN IMMEDIATE");
 }
 
@@ -135,7 +161,7 @@ void FileCatalog::rollback()
 
 std::optional<CatalogEntry> FileCatalog::find(const std::string& path) const
 {
-    SqliteStmt& find = m_statements->find;
+    SqliteStmt& find = statements().find;
     find.bindBlob(1, path);
     std::optional<CatalogEntry> entry;
     if (find.step())
@@ -146,9 +172,9 @@ std::optional<CatalogEntry> FileCatalog::find(const std::string& path) const
 }
 
 long long FileCatalog::put(const std::string& path, const std::string& name, const FileStamp& stamp,
-                           std::string_view text)
+                           std::string_view text, const QByteArray* packedWords)
 {
-    Statements& s = *m_statements;
+    Statements& s = statements();
     long long id = 0;
     if (const auto existing = find(path)) {
         id = existing->id;
@@ -158,7 +184,7 @@ long long FileCatalog::put(const std::string& path, const std::string& name, con
             .bind(4, stamp.device)
             .bind(5, stamp.inode)
             .run();
-        s.deleteText.bind(1, id).run();
+        removeText(id);
     } else {
         s.insertFile.bindBlob(1, path)
             .bind(2, stamp.size)
@@ -169,13 +195,47 @@ long long FileCatalog::put(const std::string& path, const std::string& name, con
         id = sqlite3_last_insert_rowid(m_db.handle());
     }
     s.insertText.bind(1, id).bindText(2, name).bindText(3, text).run();
+    QByteArray packed;
+    if (!packedWords) {
+        if (!m_words)
+            m_words = std::make_unique<IndexedWords>();
+        packed = m_words->pack(text);
+        packedWords = &packed;
+    }
+    s.insertWords.bind(1, id)
+        .bindText(2, name)
+        .bindBlob(
+            3, std::string_view(packedWords->constData(), static_cast<size_t>(packedWords->size())))
+        .run();
     return id;
+}
+
+void FileCatalog::removeText(long long id)
+{
+    Statements& s = statements();
+    SqliteStmt& find = s.findWords;
+    find.bind(1, id);
+    if (!find.step()) {
+        find.reset();
+        return;
+    }
+    const std::string name(find.text(0));
+    const std::string_view packed = find.blob(1);
+    const std::optional<std::string> words =
+        IndexedWords::unpack(QByteArray(packed.data(), static_cast<qsizetype>(packed.size())));
+    find.reset();
+    // Wrong words would leave the index inconsistent: treat it as the damage it is.
+    if (!words)
+        throw SqliteError(SQLITE_CORRUPT,
+                          "the words kept for file " + std::to_string(id) + " are damaged");
+    s.deleteText.bind(1, id).bindText(2, name).bindText(3, *words).run();
+    s.deleteWords.bind(1, id).run();
 }
 
 void FileCatalog::remove(long long id)
 {
-    m_statements->deleteText.bind(1, id).run();
-    m_statements->deleteFile.bind(1, id).run();
+    removeText(id);
+    statements().deleteFile.bind(1, id).run();
 }
 
 long long FileCatalog::removeTree(const std::string& path)
@@ -189,12 +249,12 @@ long long FileCatalog::removeTree(const std::string& path)
 
 void FileCatalog::markNameOnly(const std::string& path)
 {
-    m_statements->markNameOnly.bindBlob(1, path).run();
+    statements().markNameOnly.bindBlob(1, path).run();
 }
 
 bool FileCatalog::isNameOnly(const std::string& path) const
 {
-    SqliteStmt& query = m_statements->isNameOnly;
+    SqliteStmt& query = statements().isNameOnly;
     query.bindBlob(1, path);
     const bool found = query.step();
     query.reset();
@@ -203,6 +263,7 @@ bool FileCatalog::isNameOnly(const std::string& path) const
 
 CatalogStats FileCatalog::stats() const
 {
+    statements();
     CatalogStats stats;
     SqliteStmt files(m_db, "SELECT count(*), coalesce(sum(size), 0) FROM files");
     files.step();
@@ -216,5 +277,6 @@ CatalogStats FileCatalog::stats() const
 
 void FileCatalog::optimize()
 {
+    statements();
     m_db.exec("INSERT INTO text(text) VALUES('optimize')");
 }

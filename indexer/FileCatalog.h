@@ -1,7 +1,9 @@
 #pragma once
 
+#include "indexer/IndexedWords.h"
 #include "indexer/Sqlite.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -35,12 +37,14 @@ struct CatalogStats
 // The full-text catalogue: one SQLite file in WAL mode, so the desktop search
 // reads while the indexer writes. Paths are kept as the raw bytes of the file
 // system (names need not be UTF-8); the name and the text are indexed by FTS5.
+// The index keeps positions but no copy of the text: what it takes to remove
+// a file again is kept packed beside it (IndexedWords), a fraction of the size.
 // A file that is not a catalogue of this version, or is damaged, is replaced
 // by an empty one.
 class FileCatalog
 {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     explicit FileCatalog(QString path);
     // Opens for writing, creating the folder and the file as needed.
@@ -51,6 +55,7 @@ public:
         m_statements.reset();
         m_db.close();
     }
+    bool isOpen() const { return m_statements != nullptr; }
     // Deletes the file and starts an empty one; reason goes to the log.
     void rebuild(const QString& reason);
     QString path() const { return m_path; }
@@ -61,9 +66,10 @@ public:
     void rollback();
 
     std::optional<CatalogEntry> find(const std::string& path) const;
-    // Inserts or replaces one file's row; returns its id.
+    // Inserts or replaces one file's row; returns its id. packedWords is
+    // IndexedWords::pack(text) when the caller made it already (on another thread).
     long long put(const std::string& path, const std::string& name, const FileStamp& stamp,
-                  std::string_view text);
+                  std::string_view text, const QByteArray* packedWords = nullptr);
     void remove(long long id);
     // The file and everything below it as a folder; returns the number removed.
     long long removeTree(const std::string& path);
@@ -77,19 +83,28 @@ public:
     CatalogStats stats() const;
     // Merges the index segments; worth it after a large pass.
     void optimize();
+    // False when the file on disk no longer starts as an SQLite database: it
+    // was overwritten or damaged under us, and the open connection cannot tell.
+    bool fileLooksIntact() const;
+    // The connection, for maintenance pragmas; null while closed.
+    sqlite3* handle() const { return m_db.handle(); }
 
     // The native bytes of a path and back, for the raw-path columns.
     static std::string nativePath(const QString& path);
 
 private:
+    struct Statements;
     void openExisting();
     void createSchema();
     void prepare();
+    // The prepared statements; throws SqliteError while the catalogue is closed.
+    Statements& statements() const;
+    void removeText(long long id);
 
     QString m_path;
     SqliteDb m_db;
+    std::unique_ptr<IndexedWords> m_words; // made on the first put without packed words
     bool m_rebuilt = false;
-    struct Statements;
     std::shared_ptr<Statements> m_statements;
 };
 
@@ -102,6 +117,9 @@ struct FileCatalog::Statements
     SqliteStmt deleteFile;
     SqliteStmt insertText;
     SqliteStmt deleteText;
+    SqliteStmt insertWords;
+    SqliteStmt findWords;
+    SqliteStmt deleteWords;
     SqliteStmt under;
     SqliteStmt all;
     SqliteStmt markNameOnly;
@@ -116,14 +134,14 @@ template <typename Visit>
 void FileCatalog::forEachUnder(const std::string& folder, Visit visit) const
 {
     if (folder.empty() || folder == "/") {
-        SqliteStmt& all = m_statements->all;
+        SqliteStmt& all = statements().all;
         while (all.step())
             visit(all.integer(0), std::string(all.blob(1)));
         all.reset();
         return;
     }
     const auto [low, high] = pathRangeBelow(folder);
-    SqliteStmt& under = m_statements->under;
+    SqliteStmt& under = statements().under;
     under.bindBlob(1, low).bindBlob(2, high).bindBlob(3, folder);
     while (under.step())
         visit(under.integer(0), std::string(under.blob(1)));

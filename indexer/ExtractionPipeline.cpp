@@ -1,0 +1,116 @@
+#include "indexer/ExtractionPipeline.h"
+
+#include "indexer/ExtractionGuard.h"
+#include "indexer/IndexedWords.h"
+
+ExtractionPipeline::ExtractionPipeline(const TextExtractor& extractor, ExtractionGuard* guard,
+                                       int maxFiles, size_t maxWaitingBytes)
+    : m_extractor(extractor), m_guard(guard), m_maxFiles(std::max(maxFiles, 1)),
+      m_maxWaitingBytes(maxWaitingBytes)
+{
+    m_worker = std::thread([this] { work(); });
+}
+
+ExtractionPipeline::~ExtractionPipeline()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_jobs.clear();
+    }
+    m_jobsChanged.notify_all();
+    m_worker.join();
+}
+
+bool ExtractionPipeline::trySubmit(ExtractionJob job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_inFlight >= m_maxFiles)
+            return false;
+        ++m_inFlight;
+        m_jobs.push_back(std::move(job));
+    }
+    m_jobsChanged.notify_one();
+    return true;
+}
+
+std::optional<ExtractedFile> ExtractionPipeline::tryTake()
+{
+    std::optional<ExtractedFile> result;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_results.empty())
+            return result;
+        result = std::move(m_results.front());
+        m_results.pop_front();
+        m_waitingBytes -= result->extraction.text.size();
+        --m_inFlight;
+    }
+    m_jobsChanged.notify_one();
+    return result;
+}
+
+ExtractedFile ExtractionPipeline::take()
+{
+    std::unique_lock lock(m_mutex);
+    m_resultsChanged.wait(lock, [this] { return !m_results.empty(); });
+    ExtractedFile result = std::move(m_results.front());
+    m_results.pop_front();
+    m_waitingBytes -= result.extraction.text.size();
+    --m_inFlight;
+    lock.unlock();
+    m_jobsChanged.notify_one();
+    return result;
+}
+
+int ExtractionPipeline::inFlight() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_inFlight;
+}
+
+void ExtractionPipeline::dropQueued()
+{
+    std::lock_guard lock(m_mutex);
+    m_inFlight -= static_cast<int>(m_jobs.size());
+    m_jobs.clear();
+}
+
+void ExtractionPipeline::work()
+{
+    // The tokenizer needs a connection of its own; made here, used only here.
+    IndexedWords words;
+    while (true) {
+        ExtractedFile file;
+        {
+            std::unique_lock lock(m_mutex);
+            // A result always waits when this blocks, so the crawler's take() goes on.
+            m_jobsChanged.wait(lock, [this] {
+                return m_stop || (!m_jobs.empty() &&
+                                  (m_waitingBytes < m_maxWaitingBytes || m_results.empty()));
+            });
+            if (m_stop)
+                return;
+            file.job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        if (file.job.nameOnly) {
+            file.extraction.format = "name only";
+        } else {
+            if (m_guard)
+                m_guard->begin(file.job.path);
+            file.extraction = m_extractor.extract(file.job.path, file.job.stamp.size);
+            if (m_guard)
+                m_guard->end();
+        }
+        if (!file.extraction.failed)
+            file.packedWords = words.pack(file.extraction.text);
+        {
+            std::lock_guard lock(m_mutex);
+            m_waitingBytes += file.extraction.text.size();
+            m_results.push_back(std::move(file));
+        }
+        m_resultsChanged.notify_one();
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "indexer/FileCatalog.h"
+#include "indexer/TextExtractor.h"
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+class ExtractionGuard;
+
+// A file the crawler found new or changed.
+struct ExtractionJob
+{
+    std::string path;
+    std::string name;
+    FileStamp stamp;
+    bool nameOnly = false; // it once took the reader down: no reading
+};
+
+struct ExtractedFile
+{
+    ExtractionJob job;
+    Extraction extraction;
+    QByteArray packedWords; // IndexedWords::pack of the text
+};
+
+// Reads files on a worker thread while the crawler's thread walks folders and
+// writes the catalogue, so reading and writing overlap. One worker: the
+// ExtractionGuard names the one file being read when a reader crashes.
+// Bounded in files and in bytes of text waiting, so a fast reader cannot
+// outgrow a slow writer. All calls come from one thread, the crawler's.
+class ExtractionPipeline
+{
+public:
+    ExtractionPipeline(const TextExtractor& extractor, ExtractionGuard* guard, int maxFiles = 32,
+                       size_t maxWaitingBytes = 32u << 20);
+    // Drops the files not started, waits for the one being read.
+    ~ExtractionPipeline();
+    ExtractionPipeline(const ExtractionPipeline&) = delete;
+    ExtractionPipeline& operator=(const ExtractionPipeline&) = delete;
+
+    // False when full: take a result first.
+    bool trySubmit(ExtractionJob job);
+    std::optional<ExtractedFile> tryTake();
+    // Waits for the next result; only while inFlight() > 0.
+    ExtractedFile take();
+    // Files submitted and not yet taken.
+    int inFlight() const;
+    // Forgets the files not started yet (the service is stopping).
+    void dropQueued();
+
+private:
+    void work();
+
+    const TextExtractor& m_extractor;
+    ExtractionGuard* m_guard;
+    const int m_maxFiles;
+    const size_t m_maxWaitingBytes;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_jobsChanged;    // a job arrived, or room for a result
+    std::condition_variable m_resultsChanged; // a result arrived
+    std::deque<ExtractionJob> m_jobs;
+    std::deque<ExtractedFile> m_results;
+    size_t m_waitingBytes = 0;
+    int m_inFlight = 0;
+    bool m_stop = false;
+    std::thread m_worker;
+};
