@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
@@ -35,6 +36,51 @@ bool writeAll(int fd, const QByteArray& contents)
     return true;
 }
 
+// A name beside path that does not exist yet, for the finished file to be
+// linked under before it is renamed over path.
+bool linkUnderFreshName(int fd, const QByteArray& native, QByteArray* linked)
+{
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *linked = native + '.' +
+                  QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
+        if (::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, linked->constData(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// The new content in a file of its own, flushed to disk. Where the file system
+// allows, the file has no name until it is complete, so a process killed while
+// writing leaves nothing behind; elsewhere it is a named temporary file.
+int writeTemporary(const QByteArray& native, const QByteArray& folder, const QByteArray& contents,
+                   mode_t mode, QByteArray* temporary)
+{
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        *temporary = native + ".XXXXXX";
+        fd = ::mkostemp(temporary->data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+    }
+    bool ok = writeAll(fd, contents) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (ok && unnamed)
+        ok = linkUnderFreshName(fd, native, temporary);
+    if (!ok) {
+        const int saved = errno;
+        ::close(fd);
+        if (!unnamed)
+            ::unlink(temporary->constData());
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool write(const QString& path, const QByteArray& contents, QString* error)
@@ -56,17 +102,11 @@ bool write(const QString& path, const QByteArray& contents, QString* error)
         mode = status.st_mode & 07777;
     }
 
-    QByteArray temporary = native + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    QByteArray temporary;
+    const int fd = writeTemporary(native, folder, contents, mode, &temporary);
     if (fd < 0) {
         *error = systemError();
-        return false;
-    }
-    const bool written = writeAll(fd, contents) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    if (!written) {
-        *error = systemError();
-        ::close(fd);
-        ::unlink(temporary.constData());
         return false;
     }
     if (::close(fd) != 0 || ::rename(temporary.constData(), native.constData()) != 0) {
@@ -75,7 +115,6 @@ bool write(const QString& path, const QByteArray& contents, QString* error)
         return false;
     }
     // Make the rename itself durable.
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
     const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);

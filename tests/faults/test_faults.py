@@ -1,0 +1,228 @@
+"""The user's files under faults: a kill at any moment, a full disk, a read-only disk.
+
+The settings file, an organizer change and a feed cache are written by
+fault_writer exactly as the program writes them; the catalogue by the real
+lanternfly-index. After every fault the file must be whole, hold every change
+that was acknowledged, and nothing else may be left behind.
+"""
+
+import os
+import random
+import shutil
+import signal
+import sqlite3
+import subprocess
+import tempfile
+import time
+import unittest
+
+WRITER = os.environ.get("LF_FAULT_WRITER", "")
+BIN_DIR = os.environ.get("LF_BIN_DIR", "")
+INDEX = os.path.join(BIN_DIR, "lanternfly-index")
+ORGANIZER_DB = os.path.join(BIN_DIR, "Organaizer.db")
+KINDS = ("settings", "organizer", "cache")
+FILE_NAMES = {"settings": "lanternfly-desktop.INI", "organizer": "Organaizer.db",
+              "cache": "Weater.xml"}
+
+
+def check(kind, path):
+    """The highest change in a whole file; fails the test when the file is not whole."""
+    out = subprocess.run([WRITER, "check", kind, path], capture_output=True, text=True, timeout=60)
+    if out.returncode != 0:
+        raise AssertionError(f"{kind} file not whole after the fault: {out.stdout}{out.stderr}")
+    return int(out.stdout)
+
+
+def prepare(kind, folder):
+    path = os.path.join(folder, FILE_NAMES[kind])
+    if kind == "settings":
+        with open(path, "w") as f:
+            f.write("[Foreign]\nkept=yes\n")
+    elif kind == "organizer":
+        shutil.copyfile(ORGANIZER_DB, path)
+    return path
+
+
+def write(kind, path, count):
+    return subprocess.run([WRITER, "write", kind, path, str(count)], capture_output=True,
+                          text=True, timeout=120)
+
+
+def catalogue_env(root):
+    env = dict(os.environ, HOME=os.path.join(root, "home"),
+               XDG_CACHE_HOME=os.path.join(root, "cache"),
+               XDG_CONFIG_HOME=os.path.join(root, "config"),
+               XDG_RUNTIME_DIR=os.path.join(root, "runtime"))
+    for key in ("HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"):
+        os.makedirs(env[key], mode=0o700, exist_ok=True)
+    return env
+
+
+def make_corpus(home, files, words_per_file=400):
+    rng = random.Random(11)
+    vocabulary = [f"word{i}" for i in range(3000)]
+    for i in range(files):
+        folder = os.path.join(home, "docs", f"d{i % 40:02d}")
+        os.makedirs(folder, exist_ok=True)
+        text = " ".join(rng.choice(vocabulary) for _ in range(words_per_file))
+        with open(os.path.join(folder, f"f{i}.txt"), "w") as f:
+            f.write(f"marker{i} lanternfly fault corpus {text}\n")
+
+
+def catalogue_whole(env):
+    path = os.path.join(env["XDG_CACHE_HOME"], "lanternfly-desktop", "catalog.db")
+    db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+    try:
+        return db.execute("PRAGMA integrity_check").fetchone()[0] == "ok"
+    finally:
+        db.close()
+
+
+def index(env, *args, timeout=300):
+    return subprocess.run([INDEX, *args], env=env, capture_output=True, text=True, timeout=timeout)
+
+
+class TempCase(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="lf-faults-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+
+
+class KilledMidWrite(TempCase):
+    def test_every_acknowledged_change_survives_a_kill_at_any_moment(self):
+        rng = random.Random(5)
+        for kind in KINDS:
+            with self.subTest(kind=kind):
+                path = prepare(kind, self.root)
+                acknowledged = 0
+                for _ in range(12):
+                    proc = subprocess.Popen([WRITER, "write", kind, path], stdout=subprocess.PIPE,
+                                            text=True)
+                    # Killed at a random moment once it writes, mostly mid-change.
+                    first = proc.stdout.readline()
+                    time.sleep(rng.uniform(0.0, 0.1))
+                    proc.send_signal(signal.SIGKILL)
+                    out, _ = proc.communicate()
+                    out = first + out
+                    acks = [int(line.split()[1]) for line in out.splitlines()
+                            if line.startswith("ack ")]
+                    acknowledged = max([acknowledged] + acks)
+                    found = check(kind, path)
+                    # The change in flight may or may not have landed; none before it is lost.
+                    self.assertGreaterEqual(found, acknowledged)
+                    self.assertLessEqual(found, acknowledged + 1)
+                    acknowledged = found
+                leftovers = sorted(os.listdir(self.root))
+                self.assertTrue(all(n in FILE_NAMES.values() or n.endswith("-journal")
+                                    for n in leftovers), leftovers)
+                self.assertGreater(acknowledged, 0, "no change was ever acknowledged")
+
+    def test_catalogue_stays_whole_when_indexing_is_killed_mid_batch(self):
+        env = catalogue_env(self.root)
+        make_corpus(env["HOME"], 1500)
+        rng = random.Random(3)
+        for _ in range(4):
+            proc = subprocess.Popen([INDEX, "update"], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0.3, 1.5))
+            proc.send_signal(signal.SIGKILL)
+            proc.wait()
+            if os.path.exists(os.path.join(env["XDG_CACHE_HOME"], "lanternfly-desktop", "catalog.db")):
+                self.assertTrue(catalogue_whole(env))
+        finished = index(env, "update")
+        self.assertEqual(finished.returncode, 0, finished.stderr)
+        found = index(env, "search", "lanternfly", "fault", "corpus")
+        self.assertEqual(len(found.stdout.split()), 1500)
+        self.assertEqual(index(env, "search", "marker1499").stdout.split(),
+                         [os.path.join(env["HOME"], "docs", "d19", "f1499.txt")])
+
+
+def can_mount():
+    if os.geteuid() != 0 or not shutil.which("mount"):
+        return False
+    probe = tempfile.mkdtemp(prefix="lf-mount-probe-")
+    try:
+        ok = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", probe],
+                            capture_output=True).returncode == 0
+        if ok:
+            subprocess.run(["umount", probe])
+        return ok
+    finally:
+        os.rmdir(probe)
+
+
+@unittest.skipUnless(can_mount(), "needs root and tmpfs mounts for a small or read-only disk")
+class SmallAndReadOnlyDisks(TempCase):
+    def mount(self, size):
+        folder = tempfile.mkdtemp(prefix="lf-disk-", dir=self.root)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", folder])
+        return folder
+
+    def fill(self, folder):
+        try:
+            with open(os.path.join(folder, "filler"), "wb") as f:
+                while True:
+                    f.write(b"\0" * 4096)
+                    f.flush()
+        except OSError:
+            pass
+
+    def remount_read_only(self, folder):
+        subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+
+    def test_files_are_kept_whole_on_a_full_or_read_only_disk(self):
+        for kind in KINDS:
+            for fault in ("full", "read-only"):
+                with self.subTest(kind=kind, fault=fault):
+                    folder = self.mount("1m")
+                    path = prepare(kind, folder)
+                    self.assertEqual(write(kind, path, 3).returncode, 0)
+                    with open(path, "rb") as f:
+                        before = f.read()
+                    if fault == "full":
+                        self.fill(folder)
+                    else:
+                        self.remount_read_only(folder)
+                    failed = write(kind, path, 3)
+                    # A clear error, not a crash and not a false "ack".
+                    self.assertEqual(failed.returncode, 3, failed.stdout + failed.stderr)
+                    self.assertIn("error: ", failed.stdout)
+                    self.assertNotIn("ack ", failed.stdout)
+                    self.assertEqual(check(kind, path), 3)
+                    if kind != "organizer":
+                        with open(path, "rb") as f:
+                            self.assertEqual(f.read(), before)
+                    extra = set(os.listdir(folder)) - {FILE_NAMES[kind], "filler"}
+                    self.assertFalse({n for n in extra if not n.endswith("-journal")}, extra)
+
+    def test_catalogue_on_a_full_disk_fails_clearly_and_recovers_when_space_returns(self):
+        env = catalogue_env(self.root)
+        make_corpus(env["HOME"], 600, words_per_file=1500)
+        env["XDG_CACHE_HOME"] = self.mount("2m")
+        failed = index(env, "update")
+        self.assertNotEqual(failed.returncode, 0)
+        self.assertGreater(failed.returncode, 0, "ended by a signal")
+        self.assertRegex(failed.stderr + failed.stdout, "(?i)full|space")
+        self.assertTrue(catalogue_whole(env))
+        subprocess.run(["mount", "-o", "remount,size=256m", env["XDG_CACHE_HOME"]], check=True)
+        recovered = index(env, "update")
+        self.assertEqual(recovered.returncode, 0, recovered.stderr)
+        self.assertEqual(len(index(env, "search", "lanternfly", "fault").stdout.split()), 600)
+
+    def test_catalogue_on_a_read_only_disk_fails_clearly(self):
+        env = catalogue_env(self.root)
+        make_corpus(env["HOME"], 50)
+        env["XDG_CACHE_HOME"] = self.mount("64m")
+        self.assertEqual(index(env, "update").returncode, 0)
+        self.remount_read_only(env["XDG_CACHE_HOME"])
+        make_corpus(env["HOME"], 60)
+        failed = index(env, "update")
+        self.assertGreater(failed.returncode, 0, failed.stderr)
+        self.assertTrue(failed.stderr.strip(), "no message says what went wrong")
+        # What was indexed before is still searchable.
+        self.assertEqual(len(index(env, "search", "lanternfly", "fault").stdout.split()), 50)
+
+
+if __name__ == "__main__":
+    unittest.main()
