@@ -2,15 +2,18 @@
 
 #include "indexer/IndexerPaths.h"
 #include "indexer/StatementProvider.h"
+#include "search/CatalogVersion.h"
 
 BD::BD(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("BD"));
 }
 
-StatementRunner BD::catalogStatements()
+CatalogSource BD::catalogStatements()
 {
-    return [provider = StatementProvider(IndexerPaths::catalogPath())](const QString& statement) {
-        return provider.run(statement);
-    };
+    const QString path = IndexerPaths::catalogPath();
+    auto version = std::make_shared<CatalogVersion>(path);
+    return CatalogSource([provider = StatementProvider(path)](
+                             const QString& statement) { return provider.run(statement); },
+                         [version] { return version->current(); });
 }

@@ -13,6 +13,7 @@ public:
 
     // Runs statements on the indexer's catalogue
     // ($XDG_CACHE_HOME/lanternfly-desktop/catalog.db), opened per statement
-    // and read-only, so it answers while the indexer writes.
-    static StatementRunner catalogStatements();
+    // and read-only, so it answers while the indexer writes; its version
+    // tells when the last results still hold.
+    static CatalogSource catalogStatements();
 };

@@ -3,7 +3,24 @@
 #include "indexer/StatementProvider.h"
 #include "search/ResultsTable.h"
 
-IndexQuery::IndexQuery(StatementRunner runner) : m_runner(std::move(runner)) {}
+#include <mutex>
+#include <vector>
+
+struct IndexQuery::LastResults
+{
+    std::mutex mutex;
+    std::optional<QByteArray> version;
+    QString text;
+    bool found = false;
+    // Best hit first; the other orders are sorted from it.
+    std::vector<ResultRow> byRelevancy;
+    QString sortKey;
+    std::vector<ResultRow> sorted;
+};
+
+IndexQuery::IndexQuery(CatalogSource source)
+    : m_source(std::move(source)), m_last(std::make_shared<LastResults>())
+{}
 
 QString IndexQuery::statementFor(const QString& text)
 {
@@ -21,8 +38,40 @@ QString IndexQuery::statementFor(const QString& text)
 bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, ResultsTable& table) const
 {
     table.clear();
-    const StatementResult result = m_runner(statementFor(text));
-    table.fill(result);
-    table.sortBy(sortKey);
-    return !result.rows.empty();
+    // Taken before the search: a commit that lands during it makes the next
+    // request search again.
+    const std::optional<QByteArray> version =
+        m_source.version ? m_source.version() : std::optional<QByteArray>();
+    const QString key = sortKey.toUpper();
+
+    std::lock_guard lock(m_last->mutex);
+    LastResults& last = *m_last;
+    if (!version || version != last.version || text != last.text) {
+        // Forget first: if the search fails nothing old may pass for its answer.
+        last.version.reset();
+        last.byRelevancy.clear();
+        last.sorted.clear();
+        const StatementResult result = m_source.run(statementFor(text));
+        table.fill(result);
+        last.found = !result.rows.empty();
+        if (version)
+            last.byRelevancy = table.rows();
+        table.sortBy(key);
+        if (version) {
+            last.text = text;
+            last.sortKey = key;
+            last.sorted = table.rows();
+            last.version = version;
+        }
+        return last.found;
+    }
+    if (key != last.sortKey) {
+        table.setRows(last.byRelevancy);
+        table.sortBy(key);
+        last.sortKey = key;
+        last.sorted = table.rows();
+    } else {
+        table.setRows(last.sorted);
+    }
+    return last.found;
 }

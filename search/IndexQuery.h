@@ -1,20 +1,38 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class ResultsTable;
 struct StatementResult;
 
 // Runs one statement against the file catalogue; throws StatementError.
 using StatementRunner = std::function<StatementResult(const QString& statement)>;
+// A token that changes whenever the catalogue may have changed; empty when
+// that cannot be told.
+using CatalogVersionProbe = std::function<std::optional<QByteArray>()>;
+
+// The catalogue as the desktop search reaches it. Without a version probe
+// every search asks the catalogue again.
+struct CatalogSource
+{
+    CatalogSource(StatementRunner runner, CatalogVersionProbe probe = {})
+        : run(std::move(runner)), version(std::move(probe))
+    {}
+    StatementRunner run;
+    CatalogVersionProbe version;
+};
 
 // The desktop search's question to the file index.
 class IndexQuery
 {
 public:
-    explicit IndexQuery(StatementRunner runner);
+    explicit IndexQuery(CatalogSource source);
+    explicit IndexQuery(StatementRunner runner) : IndexQuery(CatalogSource(std::move(runner))) {}
 
     // The three-line statement for a phrase search of text over every folder.
     // Quotes in text are doubled, so the phrase is what was typed.
@@ -22,9 +40,13 @@ public:
 
     // Replaces table with the hits for text, ordered by sortKey; true when
     // there was at least one hit. Provider errors reach the caller; the
-    // table is then left empty.
+    // table is then left empty. While the catalogue is unchanged the hits of
+    // the last text are reused, so paging and sorting cost no new search.
     bool LoadResults(const QString& text, const QString& sortKey, ResultsTable& table) const;
 
 private:
-    StatementRunner m_runner;
+    struct LastResults;
+
+    CatalogSource m_source;
+    std::shared_ptr<LastResults> m_last;
 };

@@ -19,10 +19,10 @@ QString newRunToken()
 
 ResultsService::ResultsService(SidebarServices& services, const QString& programFolder,
                                int pagesPer, ResultPages::AddressEncoder encodeWebAddress,
-                               StatementRunner runner, QObject* parent)
+                               CatalogSource catalog, QObject* parent)
     : QObject(parent),
       m_handler(std::make_unique<ResultsRequestHandler>(
-          IndexQuery(std::move(runner)), ResultPages(std::move(encodeWebAddress), newRunToken()),
+          IndexQuery(std::move(catalog)), ResultPages(std::move(encodeWebAddress), newRunToken()),
           services, programFolder + QStringLiteral("images"))),
       m_server(std::make_unique<ResultsServer>(*m_handler, services))
 {

@@ -21,7 +21,7 @@ class ResultsService : public QObject
 public:
     // Pictures are served from programFolder + "images".
     ResultsService(SidebarServices& services, const QString& programFolder, int pagesPer,
-                   ResultPages::AddressEncoder encodeWebAddress, StatementRunner runner,
+                   ResultPages::AddressEncoder encodeWebAddress, CatalogSource catalog,
                    QObject* parent = nullptr);
     ~ResultsService() override;
 

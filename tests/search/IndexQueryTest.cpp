@@ -1,7 +1,12 @@
 #include "search/IndexQuery.h"
 
+#include "indexer/FileCatalog.h"
+#include "search/CatalogVersion.h"
 #include "search/ResultsTable.h"
 #include "tests/search/SearchTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -129,3 +134,118 @@ TEST(IndexQueryTest, BrokenRowsGiveEmptyFieldsNotFailures)
 }
 
 } // namespace
+
+namespace {
+
+// A fake index whose answer and version the test sets.
+struct VersionedIndex
+{
+    FakeIndex index;
+    std::optional<QByteArray> version = QByteArray("1");
+    CatalogSource source()
+    {
+        return CatalogSource(index.runner(), [this] { return version; });
+    }
+};
+
+} // namespace
+
+TEST(IndexQueryTest, KeptHitsServeOtherPagesAndOrdersOnlyWhileTheCatalogueIsUnchanged)
+{
+    VersionedIndex catalog;
+    catalog.index.answer = indexResult({indexRow(QStringLiteral("b.txt"), 300, 39000.0),
+                                        indexRow(QStringLiteral("C.txt"), 100, 39002.0),
+                                        indexRow(QStringLiteral("a.txt"), 200, 39001.0)});
+    const IndexQuery query(catalog.source());
+    const IndexQuery uncached(catalog.index.runner());
+    const struct
+    {
+        const char* text;
+        const char* sort;
+        std::optional<QByteArray> version;
+        bool searches;
+    } steps[] = {
+        {"word", "relevancy", QByteArray("1"), true},
+        {"word", "size", QByteArray("1"), false},
+        {"word", "size", QByteArray("1"), false},
+        {"word", "FileName", QByteArray("1"), false},
+        {"word", "relevancy", QByteArray("1"), false},
+        {"other", "relevancy", QByteArray("1"), true},
+        {"word", "date", QByteArray("1"), true},
+        {"word", "date", QByteArray("2"), true},
+        {"word", "path", std::nullopt, true},
+        {"word", "path", std::nullopt, true},
+        {"word", "path", QByteArray("2"), true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.text) + " " + step.sort);
+        catalog.version = step.version;
+        const qsizetype before = catalog.index.statements.size();
+        ResultsTable table;
+        ResultsTable fresh;
+        EXPECT_TRUE(query.LoadResults(QLatin1String(step.text), QLatin1String(step.sort), table));
+        EXPECT_EQ(catalog.index.statements.size() - before, step.searches ? 1 : 0);
+        uncached.LoadResults(QLatin1String(step.text), QLatin1String(step.sort), fresh);
+        EXPECT_EQ(names(table), names(fresh));
+    }
+}
+
+TEST(IndexQueryTest, AFailedSearchLeavesNoHitsToReuse)
+{
+    VersionedIndex catalog;
+    catalog.index.answer = indexResult({indexRow(QStringLiteral("a.txt"), 1, 1.0)});
+    bool failing = false;
+    const IndexQuery query(CatalogSource(
+        [&](const QString& statement) {
+            if (failing)
+                throw StatementError("catalogue damaged");
+            return catalog.index.runner()(statement);
+        },
+        [&] { return catalog.version; }));
+    ResultsTable table;
+    query.LoadResults(QStringLiteral("aa"), QStringLiteral("relevancy"), table);
+    failing = true;
+    EXPECT_THROW(query.LoadResults(QStringLiteral("bb"), QStringLiteral("relevancy"), table),
+                 StatementError);
+    EXPECT_THROW(query.LoadResults(QStringLiteral("aa"), QStringLiteral("relevancy"), table),
+                 StatementError);
+    EXPECT_EQ(table.count(), 0);
+}
+
+// The real catalogue: what the indexer commits is found by the next search,
+// also when the catalogue file is replaced by a new one.
+TEST(IndexQueryTest, CommittedFilesAppearOnTheNextSearch)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    const auto add = [&](const char* file, std::string_view text) {
+        FileCatalog catalog(path);
+        catalog.open();
+        catalog.begin();
+        catalog.put(std::string("/docs/") + file, file, FileStamp{1, 1, 1, 1}, text);
+        catalog.commit();
+    };
+    auto version = std::make_shared<CatalogVersion>(path);
+    const CatalogSource source([provider = StatementProvider(path)](
+                                   const QString& statement) { return provider.run(statement); },
+                               [version] { return version->current(); });
+    const IndexQuery query{source};
+    ResultsTable table;
+
+    EXPECT_THROW(query.LoadResults(QStringLiteral("blue sky"), QStringLiteral("path"), table),
+                 StatementError);
+    add("one.txt", "under a blue sky");
+    ASSERT_TRUE(query.LoadResults(QStringLiteral("blue sky"), QStringLiteral("path"), table));
+    EXPECT_EQ(names(table), QStringList({"one.txt"}));
+
+    add("two.txt", "another blue sky");
+    query.LoadResults(QStringLiteral("blue sky"), QStringLiteral("path"), table);
+    EXPECT_EQ(names(table), QStringList({"one.txt", "two.txt"}));
+
+    ASSERT_TRUE(QFile::remove(path));
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    add("three.txt", "a blue sky again");
+    query.LoadResults(QStringLiteral("blue sky"), QStringLiteral("path"), table);
+    EXPECT_EQ(names(table), QStringList({"three.txt"}));
+}

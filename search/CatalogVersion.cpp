@@ -1,0 +1,59 @@
+#include "search/CatalogVersion.h"
+
+#include "indexer/FileCatalog.h"
+#include "indexer/Sqlite.h"
+#include "search/SearchLog.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Device and inode: a catalogue deleted and made anew (after damage, say)
+// is another file, which a connection kept on the old one would not notice.
+std::optional<QByteArray> fileIdentity(const std::string& path)
+{
+    struct stat info
+    {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return QByteArray::number(static_cast<qulonglong>(info.st_dev)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(info.st_ino));
+}
+
+} // namespace
+
+CatalogVersion::CatalogVersion(QString catalogPath) : m_path(std::move(catalogPath)) {}
+
+CatalogVersion::~CatalogVersion() = default;
+
+std::optional<QByteArray> CatalogVersion::current()
+{
+    std::lock_guard lock(m_mutex);
+    const std::string native = FileCatalog::nativePath(m_path);
+    const std::optional<QByteArray> identity = fileIdentity(native);
+    if (!identity) {
+        m_db.reset();
+        return std::nullopt;
+    }
+    try {
+        if (!m_db || *identity != m_fileIdentity) {
+            m_db.reset();
+            auto db = std::make_unique<SqliteDb>();
+            db->open(native, SQLITE_OPEN_READONLY);
+            m_db = std::move(db);
+            m_fileIdentity = *identity;
+            ++m_connections;
+        }
+        // Changes with every commit of another connection; a fresh
+        // connection starts its own count, hence the connection number.
+        SqliteStmt version(*m_db, "PRAGMA data_version");
+        if (!version.step())
+            return std::nullopt;
+        return m_fileIdentity + ':' + QByteArray::number(m_connections) + ':' +
+               QByteArray::number(version.integer(0));
+    } catch (const SqliteError& error) {
+        qCDebug(lcSearch) << "catalogue version unknown:" << error.what();
+        m_db.reset();
+        return std::nullopt;
+    }
+}
