@@ -55,9 +55,19 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
 server=$!
 for _ in $(seq 100); do grep -q listening "$work/server.out" && break; sleep 0.1; done
 
-run() { # name path -> "rps p50_ms p99_ms"
+# A new search text at every request (trailing blanks differ, the hits do
+# not), so nothing of the previous request can be reused.
+cat > "$work/new_search.lua" <<'LUA'
+local n = 0
+request = function()
+    n = n + 1
+    return wrk.format(nil, "/?s=relevancy&p=0&q=quarterly+report" .. string.rep("+", n % 64 + 1))
+end
+LUA
+
+run() { # name path [wrk script] -> "rps p50_ms p99_ms"
     wrk -t2 -c"$connections" -d"$duration" --latency -H "Host: 127.0.0.1:$port" \
-        "http://127.0.0.1:$port$2" > "$work/$1.txt"
+        ${3:+-s "$3"} "http://127.0.0.1:$port$2" > "$work/$1.txt"
     python3 - "$work/$1.txt" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()
@@ -73,9 +83,10 @@ read -r floor_rps floor_p50 floor_p99 < <(run floor "/images/logo.gif")
 printf '%-26s %10s %9s %9s %9s %9s\n' case req/s p50_ms p99_ms p50_ratio rps_ratio
 printf '%-26s %10.0f %9.3f %9.3f %9s %9s\n' "static picture (floor)" "$floor_rps" "$floor_p50" "$floor_p99" 1.00 1.00
 for case in "common:/?s=relevancy&p=0&q=quarterly+report" "common_page5:/?s=size&p=60&q=quarterly+report" \
-            "rare:/?s=relevancy&p=0&q=zanzibar+lighthouse"; do
-    name=${case%%:*}; path=${case#*:}
-    read -r rps p50 p99 < <(run "$name" "$path")
+            "rare:/?s=relevancy&p=0&q=zanzibar+lighthouse" "common_new_search:/:$work/new_search.lua"; do
+    name=${case%%:*}; rest=${case#*:}; path=${rest%%:*}; script=""
+    [ "$rest" != "$path" ] && script=${rest#*:}
+    read -r rps p50 p99 < <(run "$name" "$path" "$script")
     python3 -c "import sys; n,r,a,b,fr,fa=sys.argv[1:]; print('%-26s %10.0f %9.3f %9.3f %9.2f %9.2f' % (n, float(r), float(a), float(b), float(a)/float(fa), float(fr)/float(r)))" \
         "results $name" "$rps" "$p50" "$p99" "$floor_rps" "$floor_p50"
 done

@@ -234,8 +234,123 @@ class SidebarTestCase(unittest.TestCase):
         self.addCleanup(end)
         return sidebar
 
+    def start_chromium(self, extra_args=()):
+        """Headless Chromium with a fresh profile; the test is skipped without it."""
+        if not CHROMIUM:
+            self.skipTest("chromium is not installed")
+        profile = tempfile.mkdtemp(prefix="profile-", dir=self.sandbox.root)
+        browser = Chromium(profile, extra_args)
+        self.addCleanup(browser.stop)
+        return browser
+
     def artefact(self, name):
         """A path for a screenshot kept after the test (build/e2e-artefacts)."""
         folder = os.environ.get("LF_E2E_ARTEFACTS") or os.path.join(BIN_DIR, "..", "e2e-artefacts")
         os.makedirs(folder, exist_ok=True)
         return os.path.join(folder, name)
+
+
+CHROMIUM = shutil.which("chromium")
+
+
+class Chromium:
+    """Headless Chromium driven over the DevTools protocol on a pipe (fds 3 and 4)."""
+
+    def __init__(self, profile_dir, extra_args=()):
+        import json
+        self._json = json
+        to_chrome_r, self._to_chrome = os.pipe()
+        self._from_chrome, from_chrome_w = os.pipe()
+        # Chromium reads commands from fd 3 and writes answers to fd 4.
+        def child_fds():
+            import fcntl
+            # Moved out of the way first: either pipe end may itself be fd 3 or 4.
+            commands = fcntl.fcntl(to_chrome_r, fcntl.F_DUPFD, 10)
+            answers = fcntl.fcntl(from_chrome_w, fcntl.F_DUPFD, 10)
+            os.dup2(commands, 3)
+            os.dup2(answers, 4)
+        self.proc = subprocess.Popen(
+            [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+             "--no-first-run", "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", f"--user-data-dir={profile_dir}", "--remote-debugging-pipe",
+             "--window-size=1280,1024", *extra_args, "about:blank"],
+            preexec_fn=child_fds, pass_fds=(3, 4, to_chrome_r, from_chrome_w),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_chrome_r)
+        os.close(from_chrome_w)
+        self._buffer, self._next_id, self.events = b"", 0, []
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", targetId=target,
+                                 flatten=True)["sessionId"]
+        self.call("Page.enable", session=True)
+
+    def _read_message(self, deadline):
+        while b"\0" not in self._buffer:
+            if time.monotonic() > deadline:
+                raise AssertionError("Chromium did not answer in time")
+            import select
+            ready, _, _ = select.select([self._from_chrome], [], [], 0.5)
+            if ready:
+                chunk = os.read(self._from_chrome, 65536)
+                if not chunk:
+                    raise AssertionError("Chromium ended")
+                self._buffer += chunk
+        message, self._buffer = self._buffer.split(b"\0", 1)
+        return self._json.loads(message)
+
+    def call(self, method, session=False, timeout=30, **params):
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = self.session
+        os.write(self._to_chrome, self._json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self._read_message(deadline)
+            if answer.get("id") == self._next_id:
+                if "error" in answer:
+                    raise AssertionError(f"{method}: {answer['error']}")
+                return answer["result"]
+            self.events.append(answer)
+
+    def wait_event(self, method, timeout=30):
+        deadline = time.monotonic() + timeout
+        while True:
+            for i, event in enumerate(self.events):
+                if event.get("method") == method:
+                    return self.events.pop(i)
+            self.events.append(self._read_message(deadline))
+
+    def navigate(self, url, timeout=30):
+        self.events = [e for e in self.events if e.get("method") != "Page.loadEventFired"]
+        self.call("Page.navigate", session=True, url=url)
+        self.wait_event("Page.loadEventFired", timeout)
+
+    def evaluate(self, expression, timeout=30):
+        """The value of a JavaScript expression (promises awaited) in the page."""
+        result = self.call("Runtime.evaluate", session=True, timeout=timeout,
+                           expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise AssertionError(f"script failed: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def screenshot(self, path):
+        import base64
+        data = self.call("Page.captureScreenshot", session=True, format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+        return path
+
+    def stop(self):
+        for fd in (self._to_chrome, self._from_chrome):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()

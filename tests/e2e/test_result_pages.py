@@ -1,0 +1,115 @@
+"""The desktop search's result pages in a real browser: hits, pictures, paging."""
+
+import os
+import unittest
+import urllib.error
+import urllib.request
+
+from lfharness import SidebarTestCase, wait_for
+
+RESULTS = "http://127.0.0.1:4775/"
+HITS = 20
+
+
+def fetch(path):
+    """The body of a page, also of an error answer (no catalogue yet, say)."""
+    try:
+        with urllib.request.urlopen(RESULTS + path.lstrip("/"), timeout=5) as answer:
+            return answer.read().decode("utf-8", "replace")
+    except urllib.error.HTTPError as error:
+        return error.read().decode("utf-8", "replace")
+
+
+def start_indexed_sidebar(test, hits=HITS, extra_env=None):
+    """The sidebar with its indexer over a folder of files holding "amber falcon",
+    once the search finds all of them. Returns (sidebar, docs folder)."""
+    docs = os.path.join(test.sandbox.home, "docs")
+    os.makedirs(docs)
+    for i in range(hits):
+        with open(os.path.join(docs, f"note{i:02d}.txt"), "w") as f:
+            f.write(f"line {i} of the log: the amber falcon flew {i} times\n")
+    with open(os.path.join(docs, "other.txt"), "w") as f:
+        f.write("nothing to see here\n")
+    config = os.path.join(test.sandbox.home, ".config", "lanternfly-desktop")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "ContentIndex.ini"), "w") as f:
+        f.write(f"[Catalog]\nFolders={docs}\n")
+    x = test.start_x()
+    sidebar = test.start_sidebar(x, extra_env)
+    sidebar.wait_for_window()
+    sidebar.wait_for_log("results server listening")
+    wait_for(lambda: f"<b>{hits}</b>" in fetch("/?s=relevancy&p=0&q=amber+falcon"),
+             timeout=60, interval=0.5, what="the indexer to find the fixture files")
+    return sidebar, docs
+
+
+# Loads every picture of the page's style as an image of its own: a broken
+# or missing picture gives width 0.
+PICTURES_SCRIPT = """
+(async () => {
+  const urls = new Set();
+  for (const sheet of document.styleSheets)
+    for (const rule of sheet.cssRules)
+      for (const m of rule.cssText.matchAll(/url\\("?([^")]+)"?\\)/g)) urls.add(m[1]);
+  const sizes = {};
+  for (const url of urls) {
+    const img = new Image();
+    img.src = url;
+    try { await img.decode(); } catch (e) {}
+    sizes[new URL(url, location.href).pathname] = img.naturalWidth;
+  }
+  return sizes;
+})()
+"""
+
+
+class ResultPagesTest(SidebarTestCase):
+    def test_hits_pictures_and_paging_in_the_browser(self):
+        sidebar, docs = start_indexed_sidebar(self)
+        browser = self.start_chromium()
+
+        browser.navigate(RESULTS + "?s=relevancy&p=0&q=amber+falcon")
+        self.assertEqual(browser.evaluate("document.title"), "Desktop Search")
+        links = browser.evaluate(
+            "[...document.querySelectorAll('#main a.red')].map(a => a.textContent)")
+        self.assertEqual(len(links), 15)
+        self.assertTrue(all(link.startswith(docs + "/note") for link in links), links)
+        self.assertNotIn(os.path.join(docs, "other.txt"), links)
+        self.assertEqual(browser.evaluate("document.querySelector('input[name=q]').value"),
+                         "amber falcon")
+
+        pictures = browser.evaluate(PICTURES_SCRIPT)
+        self.assertEqual(set(pictures), {"/images/logo.gif", "/images/top-selected-bg.gif"})
+        for path, width in pictures.items():
+            self.assertGreater(width, 0, f"{path} did not load as a picture")
+        loaded = browser.evaluate(
+            "performance.getEntriesByType('resource').filter(e => e.name.includes('/images/'))"
+            ".map(e => [new URL(e.name).pathname, e.responseStatus])")
+        self.assertIn(["/images/logo.gif", 200], loaded)
+        browser.screenshot(self.artefact("result-page-1.png"))
+
+        # The page navigation's "2" leads to the remaining hits.
+        browser.evaluate("[...document.querySelectorAll('#page-navigation a')]"
+                         ".find(a => a.textContent.trim() === '2').click()")
+        browser.wait_event("Page.loadEventFired")
+        self.assertIn("p=15", browser.evaluate("location.search"))
+        second = browser.evaluate(
+            "[...document.querySelectorAll('#main a.red')].map(a => a.textContent)")
+        self.assertEqual(len(second), HITS - 15)
+        self.assertFalse(set(second) & set(links))
+        self.assertEqual(browser.evaluate(
+            "document.querySelector('#page-navigation .selected').textContent.trim()"), "2")
+        browser.screenshot(self.artefact("result-page-2.png"))
+
+        # The error page's style sheet comes from the images folder too.
+        browser.navigate(RESULTS + "?s=relevancy&p=0&q=a")
+        rules = browser.evaluate(
+            "[...document.styleSheets].filter(s => s.href && s.href.endsWith('/images/style.css'))"
+            ".map(s => s.cssRules.length)")
+        self.assertEqual(len(rules), 1)
+        self.assertGreater(rules[0], 0)
+        self.assertEqual(sidebar.stop(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

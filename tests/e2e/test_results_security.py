@@ -1,0 +1,206 @@
+"""Pages of other origins cannot make the results server open or hand out files."""
+
+import http.client
+import http.server
+import os
+import socket
+import subprocess
+import threading
+import unittest
+
+from lfharness import SidebarTestCase, wait_for
+from test_result_pages import RESULTS, start_indexed_sidebar
+
+QUERY = "?s=relevancy&p=0&q=amber+falcon"
+SECRET = "TOP-SECRET-7f3a"
+
+# Every way a foreign page can send a request: fetch, picture, form (GET and
+# POST) and navigation of a frame. Resolves once every request has gone out.
+ATTACK_PAGE = """<!DOCTYPE html>
+<html><body><script>
+const server = "http://127.0.0.1:4775/";
+const targets = %(targets)s;
+const sent = [];
+function frame() {
+  const f = document.createElement("iframe");
+  f.name = "f" + Math.random().toString(36).slice(2);
+  document.body.appendChild(f);
+  return f;
+}
+function loaded(f) { return new Promise(r => { f.onload = r; setTimeout(r, 5000); }); }
+window.attack = (async () => {
+  for (const [run, token] of targets) {
+    const params = new URLSearchParams({s: "relevancy", p: "0", q: "amber falcon", run: run});
+    if (token !== null) params.set("token", token);
+    const url = server + "?" + params;
+    try { await fetch(url, {mode: "no-cors"}); } catch (e) {}
+    await new Promise(r => { const i = new Image(); i.onload = i.onerror = r; i.src = url; });
+    for (const method of ["GET", "POST"]) {
+      const f = frame();
+      const form = document.createElement("form");
+      form.method = method; form.action = server; form.target = f.name;
+      for (const [k, v] of params) {
+        const input = document.createElement("input");
+        input.name = k; input.value = v; form.appendChild(input);
+      }
+      document.body.appendChild(form);
+      const done = loaded(f);
+      form.submit();
+      await done;
+    }
+    const nav = frame();
+    const done = loaded(nav);
+    nav.src = url;
+    await done;
+    sent.push(run);
+  }
+  // The page with its tokens cannot be read from here.
+  let readable = true;
+  try { await (await fetch(server + "%(query)s")).text(); } catch (e) { readable = false; }
+  return {sent: sent.length, readable: readable};
+})();
+</script></body></html>
+"""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def raw_get(target, host="127.0.0.1:4775"):
+    """Status and body of a request sent with exactly this target and Host."""
+    connection = http.client.HTTPConnection("127.0.0.1", 4775, timeout=5)
+    connection.putrequest("GET", target, skip_host=True, skip_accept_encoding=True)
+    connection.putheader("Host", host)
+    connection.endheaders()
+    answer = connection.getresponse()
+    body = answer.read().decode("utf-8", "replace")
+    connection.close()
+    return answer.status, body
+
+
+class ResultsSecurityTest(SidebarTestCase):
+    def setUp(self):
+        super().setUp()
+        self.opened = os.path.join(self.sandbox.root, "opened.txt")
+        fake_bin = os.path.join(self.sandbox.root, "fake-bin")
+        os.makedirs(fake_bin)
+        opener = os.path.join(fake_bin, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\necho "$@" >> {self.opened}\n')
+        os.chmod(opener, 0o755)
+        self.secret = os.path.join(self.sandbox.root, "secret.txt")
+        with open(self.secret, "w") as f:
+            f.write(SECRET + "\n")
+        with open(os.path.join(self.sandbox.program_dir, "secret.txt"), "w") as f:
+            f.write(SECRET + "\n")
+        self.sidebar, self.docs = start_indexed_sidebar(
+            self, extra_env={"PATH": fake_bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
+
+    def opened_lines(self):
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as f:
+            return f.read().splitlines()
+
+    def serve_attack_page(self, targets):
+        folder = os.path.join(self.sandbox.root, "attacker")
+        os.makedirs(folder, exist_ok=True)
+        import json
+        with open(os.path.join(folder, "attack.html"), "w") as f:
+            f.write(ATTACK_PAGE % {"targets": json.dumps(targets), "query": QUERY})
+        handler = lambda *a: http.server.SimpleHTTPRequestHandler(*a, directory=folder)
+        http.server.SimpleHTTPRequestHandler.log_message = lambda *a: None
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", free_port()), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        return f"http://127.0.0.1:{server.server_address[1]}/attack.html"
+
+    def test_listens_on_loopback_only(self):
+        listening = subprocess.run(["ss", "-ltnH", "sport = :4775"], capture_output=True,
+                                   text=True, check=True).stdout.split()
+        self.assertIn("127.0.0.1:4775", listening)
+        for wildcard in ("0.0.0.0:4775", "*:4775", "[::]:4775"):
+            self.assertNotIn(wildcard, listening)
+
+    def test_foreign_pages_open_nothing_and_a_hit_link_opens_its_file(self):
+        hit = os.path.join(self.docs, "note00.txt")
+        # The hit is among the current results: only the token stands between
+        # a foreign page and opening it.
+        raw_get("/" + QUERY)
+        targets = [[hit, None], [hit, ""], [hit, "0" * 32], [self.secret, None],
+                   [self.secret, "0" * 32], ["http://example.invalid/", None],
+                   ["/usr/bin/xterm", None]]
+        browser = self.start_chromium()
+        browser.navigate(self.serve_attack_page(targets))
+        outcome = browser.evaluate("window.attack", timeout=120)
+        self.assertEqual(outcome, {"sent": len(targets), "readable": False})
+        self.sidebar.wait_for_log("not opening .* no valid token")
+
+        # Positive control: the same hit through its own link on the page.
+        browser.navigate(RESULTS + QUERY)
+        first = browser.evaluate("document.querySelector('#main a.red').textContent")
+        self.assertTrue(first.startswith(self.docs + "/"), first)
+        browser.evaluate("document.querySelector('#main a.red').click()")
+        browser.wait_event("Page.loadEventFired")
+        wait_for(self.opened_lines, what="the hit's link to open its file")
+        # Openings are handed over in order: anything a foreign page had
+        # caused would be recorded before this one.
+        lines = self.opened_lines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].endswith(first), lines)
+        self.assertEqual(self.sidebar.stop(), 0)
+        self.assertEqual(len(self.opened_lines()), 1)
+
+    def test_files_outside_the_images_folder_are_refused(self):
+        settings = os.path.basename(self.sandbox.settings_file)
+        for target in ["/images/../secret.txt", "/images/%2e%2e/secret.txt",
+                       "/images/%2E%2E%2Fsecret.txt", "/images/..%2fsecret.txt",
+                       "/images/../../secret.txt", "/images/%2e%2e/%2e%2e/secret.txt",
+                       "/images/" + self.secret, "/images/" + self.secret.replace("/", "%2F"),
+                       "/images//etc/passwd", "/images/../../../../../../etc/passwd",
+                       "/x/images/%2e%2e/" + settings, "/images/../" + settings]:
+            with self.subTest(target=target):
+                status, body = raw_get(target)
+                self.assertNotEqual(status, 200)
+                self.assertNotIn(SECRET, body)
+                self.assertNotIn("root:", body)
+        # In the browser too: the picture requests of a foreign page fail.
+        browser = self.start_chromium()
+        browser.navigate(self.serve_attack_page([]))
+        widths = browser.evaluate("""
+(async () => {
+  const out = [];
+  for (const path of ["images/%2e%2e/secret.txt", "images/..%2fsecret.txt",
+                      "images/logo.gif"]) {
+    const i = new Image();
+    i.src = "http://127.0.0.1:4775/" + path;
+    try { await i.decode(); } catch (e) {}
+    out.push(i.naturalWidth);
+  }
+  return out;
+})()""")
+        self.assertEqual(widths[:2], [0, 0])
+        # A picture of the images folder still loads, so the refusals are not blanket.
+        self.assertGreater(widths[2], 0)
+
+    def test_a_foreign_host_name_is_refused(self):
+        browser = self.start_chromium(["--host-resolver-rules=MAP evil.test 127.0.0.1"])
+        for path in ["/" + QUERY, "/images/logo.gif", "/" + QUERY + "&run=" + self.secret]:
+            with self.subTest(path=path):
+                browser.navigate("http://evil.test:4775" + path)
+                text = browser.evaluate("document.documentElement.outerHTML")
+                self.assertIn("Access Denied", text)
+                self.assertNotIn("note00.txt", text)
+                self.assertNotIn("token=", text)
+        status, body = raw_get("/" + QUERY, host="evil.test:4775")
+        self.assertEqual(status, 403)
+        self.assertNotIn("token=", body)
+        self.assertEqual(self.opened_lines(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
