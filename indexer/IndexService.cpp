@@ -31,7 +31,7 @@ long long inodeOf(const QString& path)
 
 IndexService::IndexService(Options options, const std::atomic<bool>& stop)
     : m_options(std::move(options)), m_stop(stop), m_catalog(m_options.catalogPath),
-      m_guard(m_options.markerPath)
+      m_guard(m_options.markerPath), m_watcher(m_options.addWatch)
 {}
 
 IndexService::~IndexService() = default;
@@ -76,6 +76,12 @@ void IndexService::watchScope()
     m_watcher.clear();
     for (const std::string& root : m_policy->roots())
         m_watcher.watchTree(root, *m_policy);
+    announceUnwatched();
+}
+
+void IndexService::announceUnwatched()
+{
+    // Once per run: the passes that stand in for the watches would repeat it every time.
     if (m_watcher.unwatchedFolders() > 0 && !m_limitAnnounced) {
         m_limitAnnounced = true;
         qCWarning(lcIndexer)
@@ -206,8 +212,10 @@ void IndexService::processDue()
         const std::string path = it->first;
         const auto kind = it->second.kind;
         it = m_pending.erase(it);
-        if (kind == LiveWatcher::Change::Kind::FolderAdded && m_policy->covers(path))
+        if (kind == LiveWatcher::Change::Kind::FolderAdded && m_policy->covers(path)) {
             m_watcher.watchTree(path, *m_policy);
+            announceUnwatched();
+        }
         m_crawler->update(path);
     }
     m_crawler->flush();
@@ -261,8 +269,11 @@ int IndexService::run()
                 m_needFullPass = true;
             }
         }
-        if (catalogReplaced()) {
-            qCWarning(lcIndexer) << "the catalogue was deleted or replaced; rebuilding it";
+        const bool replaced = catalogReplaced();
+        if (replaced || !m_catalog.fileLooksIntact()) {
+            qCWarning(lcIndexer) << (replaced
+                                         ? "the catalogue was deleted or replaced; rebuilding it"
+                                         : "the catalogue was damaged; rebuilding it");
             guarded([&] {
                 m_crawler.reset();
                 m_catalog.close();

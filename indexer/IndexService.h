@@ -29,6 +29,7 @@ public:
         QString parameterPath;
         QString markerPath;
         std::chrono::milliseconds rescanInterval{std::chrono::minutes(5)};
+        LiveWatcher::WatchAdder addWatch; // empty: inotify_add_watch
     };
 
     IndexService(Options options, const std::atomic<bool>& stop);
@@ -48,6 +49,7 @@ private:
     void applyPriority() const;
     void rebuildCrawler();
     void watchScope();
+    void announceUnwatched();
     void fullPass();
     void queue(const std::vector<LiveWatcher::Change>& changes);
     void processDue();

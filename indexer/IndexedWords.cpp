@@ -115,9 +115,12 @@ QByteArray IndexedWords::pack(std::string_view text)
 
 std::optional<std::string> IndexedWords::unpack(const QByteArray& packed)
 {
-    // qUncompress gives an empty array for damaged input, as for an empty text.
+    // qUncompress gives an empty array for damaged input as for an empty
+    // text, which qCompress packs as four zero bytes and nothing else.
+    if (packed == QByteArray(4, '\0'))
+        return std::string();
     const QByteArray text = qUncompress(packed);
-    if (text.isEmpty() && !(packed.size() >= 4 && packed.startsWith(QByteArray(4, '\0'))))
+    if (text.isEmpty())
         return std::nullopt;
     return text.toStdString();
 }

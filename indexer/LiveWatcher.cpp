@@ -17,8 +17,13 @@ constexpr uint32_t kMask = IN_CLOSE_WRITE | IN_CREATE | IN_ATTRIB | IN_DELETE | 
 
 } // namespace
 
-LiveWatcher::LiveWatcher() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+LiveWatcher::LiveWatcher(WatchAdder addWatch)
+    : m_addWatch(std::move(addWatch)), m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
+    if (!m_addWatch)
+        m_addWatch = [](int fd, const char* path, std::uint32_t mask) {
+            return ::inotify_add_watch(fd, path, mask);
+        };
     if (m_fd < 0)
         qCWarning(lcIndexer) << "inotify is not available; changes are found by periodic passes";
 }
@@ -44,7 +49,7 @@ bool LiveWatcher::addWatch(const std::string& folder)
         ++m_unwatched;
         return false;
     }
-    const int wd = ::inotify_add_watch(m_fd, folder.c_str(), kMask);
+    const int wd = m_addWatch(m_fd, folder.c_str(), kMask);
     if (wd < 0) {
         if (errno == ENOSPC)
             ++m_unwatched;

@@ -3,6 +3,8 @@
 #include "indexer/IndexPolicy.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +29,10 @@ public:
         std::string path;
     };
 
-    LiveWatcher();
+    // inotify_add_watch, or a stand-in that fails as the kernel would.
+    using WatchAdder = std::function<int(int fd, const char* path, std::uint32_t mask)>;
+
+    explicit LiveWatcher(WatchAdder addWatch = {});
     ~LiveWatcher();
     LiveWatcher(const LiveWatcher&) = delete;
     LiveWatcher& operator=(const LiveWatcher&) = delete;
@@ -47,6 +52,7 @@ public:
 private:
     bool addWatch(const std::string& folder);
 
+    WatchAdder m_addWatch;
     int m_fd = -1;
     std::unordered_map<int, std::string> m_paths;
     std::unordered_map<std::string, int> m_watches;

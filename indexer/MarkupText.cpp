@@ -137,8 +137,10 @@ private:
     {
         if (m_full)
             return false;
-        // Stop before a lead byte so that the text stays valid UTF-8.
-        if (m_out.size() + 4 >= m_limit && (static_cast<unsigned char>(c) & 0xc0) != 0x80) {
+        // Stop before a lead byte so that the text stays valid UTF-8; the
+        // limit itself holds even for a run of stray continuation bytes.
+        const bool continuation = (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+        if (m_out.size() >= m_limit || (m_out.size() + 4 >= m_limit && !continuation)) {
             m_full = true;
             return false;
         }

@@ -11,7 +11,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 index="$build/bin/lanternfly-index"
 latency="$build/bench/lf_bench_index_query"
-[[ -x "$index" && -x "$latency" ]] || { echo "build first (lanternfly-index, lf_bench_index_query)" >&2; exit 1; }
+extract="$build/bench/lf_bench_extract_text"
+[[ -x "$index" && -x "$latency" && -x "$extract" ]] || { echo "build first (lanternfly-index, lf_bench_index_query, lf_bench_extract_text)" >&2; exit 1; }
 work=${LF_BENCH_DIR:-/var/tmp/lf-index-bench}
 skip=" ${LF_BENCH_SKIP:-} "
 runs=${LF_BENCH_RUNS:-5}
@@ -69,13 +70,23 @@ record ours size_mb "$(size_mb "$catalog" "$catalog-wal")"
 tail -1 "$work/ours.log"
 
 # --- bare FTS5 insert of the same text: the floor of this design ---------------
-bare="$work/bare.db"; rm -f "$bare"
-start=$(now)
-sqlite3 "$bare" "PRAGMA journal_mode=WAL; ATTACH '$catalog' AS c;
-  CREATE VIRTUAL TABLE t USING fts5(name, body, tokenize = 'unicode61 remove_diacritics 2');
-  INSERT INTO t(rowid, name, body) SELECT rowid, name, body FROM c.text;" >/dev/null
-record bare_fts5 index_s "$(seconds "$start" "$(now)")"
-record bare_fts5 size_mb "$(size_mb "$bare" "$bare-wal")"
+# The catalogue keeps no text, so the extractors' text is written out first
+# (not timed), then inserted by sqlite3 into a plain FTS5 table (text kept, as
+# the floor was first defined) and into a contentless one (as the catalogue's).
+source="$work/text.db"; rm -f "$source"
+"$extract" "$catalog" "$source" 2>/dev/null
+for kind in plain contentless; do
+  bare="$work/bare-$kind.db"; rm -f "$bare" "$bare-wal"
+  options=""; [[ $kind == contentless ]] && options="content = '',"
+  start=$(now)
+  sqlite3 "$bare" "PRAGMA journal_mode=WAL; ATTACH '$source' AS s;
+    CREATE VIRTUAL TABLE t USING fts5(name, body, $options tokenize = 'unicode61 remove_diacritics 2');
+    INSERT INTO t(rowid, name, body) SELECT rowid, name, body FROM s.src;" >/dev/null
+  label=bare_fts5; [[ $kind == contentless ]] && label=bare_fts5_contentless
+  record "$label" index_s "$(seconds "$start" "$(now)")"
+  record "$label" size_mb "$(size_mb "$bare" "$bare-wal")"
+done
+rm -f "$source"
 
 # --- queries: ours in-process and by the command line, ripgrep ----------------
 query_ours() { "$latency" "$catalog" "$runs" "$@"; }
@@ -164,7 +175,9 @@ echo "  index MB/s ours: $(awk -v m="$mb" -v s="$(get ours index_s)" 'BEGIN { pr
 ratio "index time vs tracker3" ours index_s tracker index_s
 ratio "index time vs recollindex" ours index_s recoll index_s
 ratio "index time vs bare FTS5 insert (floor; >= 0.67 wanted)" ours index_s bare_fts5 index_s
+ratio "index time vs bare contentless FTS5 insert" ours index_s bare_fts5_contentless index_s
 ratio "catalogue size vs tracker3" ours size_mb tracker size_mb
+ratio "catalogue size vs bare FTS5 table" ours size_mb bare_fts5 size_mb
 ratio "catalogue size vs recoll" ours size_mb recoll size_mb
 ratio "peak memory vs tracker3" ours peak_mb tracker peak_mb
 for p in "${phrases_common[@]}" "${phrases_rare[@]}" "$phrase_absent"; do

@@ -1,0 +1,147 @@
+#include "indexer/FileCatalog.h"
+
+#include "indexer/IndexedWords.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <set>
+
+namespace {
+
+TEST(IndexedWordsTest, KeepsEachFoldedWordOncePaddedToTheWordCount)
+{
+    struct Case
+    {
+        const char* text;
+        const char* removal;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {" -- ... ", ""},
+        {"Zebra apple zebra ZEBRA", "apple zebra apple apple"},
+        {"Crème brûlée, CRÈME!", "brulee creme brulee"},
+        {"x-ray x_ray 3.14", "14 3 ray x 14 14"},
+    };
+    IndexedWords words;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(words.removalText(c.text), std::optional<std::string>(c.removal));
+        EXPECT_EQ(IndexedWords::unpack(words.pack(c.text)), std::optional<std::string>(c.removal));
+    }
+    for (const QByteArray& damaged :
+         {QByteArray("\x00\x00\x01\x00garbage", 11), QByteArray("\x00\x00\x00\x00x", 5)})
+        EXPECT_FALSE(IndexedWords::unpack(damaged).has_value());
+}
+
+// A catalogue and a plain FTS5 table that keeps its text, fed the same files:
+// the phrases must find the same files with the same ranks however often the
+// files were replaced or removed, or the words kept for removal are wrong.
+TEST(FileCatalogTest, ReplacingAndRemovingLeaveTheIndexAsIfFreshlyWritten)
+{
+    TestFolder folder;
+    FileCatalog catalog(folder.filePath(QStringLiteral("catalog.db")));
+    catalog.open();
+    SqliteDb reference;
+    reference.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    reference.exec("CREATE VIRTUAL TABLE text USING fts5(name, body,"
+                   " tokenize = 'unicode61 remove_diacritics 2')");
+    SqliteStmt referencePut(reference,
+                            "INSERT OR REPLACE INTO text(rowid, name, body) VALUES(?1, ?2, ?3)");
+    SqliteStmt referenceRemove(reference, "DELETE FROM text WHERE rowid = ?1");
+
+    const std::vector<std::string> vocabulary = {"Über", "uber", "red", "Red-green", "green",
+                                                 "blue", "ÉTÉ",  "ete", "42",        "x"};
+    std::mt19937 random(20261211);
+    const auto pick = [&](size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += vocabulary[random() % vocabulary.size()] + (random() % 5 ? " " : ", ");
+        return text;
+    };
+    std::map<std::string, long long> ids; // path -> catalogue id
+    for (int step = 0; step < 600; ++step) {
+        const std::string path = "/tree/f" + std::to_string(random() % 40);
+        const auto known = ids.find(path);
+        catalog.begin();
+        if (known != ids.end() && random() % 3 == 0) {
+            catalog.remove(known->second);
+            referenceRemove.bind(1, known->second).run();
+            ids.erase(known);
+        } else {
+            const std::string name = pick(random() % 3);
+            const std::string body = pick(random() % 30);
+            const long long id = catalog.put(path, name, FileStamp{step, step, 1, step}, body);
+            ids[path] = id;
+            referencePut.bind(1, id).bindText(2, name).bindText(3, body).run();
+        }
+        catalog.commit();
+        if (step % 150 == 149)
+            catalog.optimize();
+    }
+
+    const auto ranked = [](const SqliteDb& db, const char* phrase) {
+        SqliteStmt query(db, "SELECT rowid, round(bm25(text, 4.0, 1.0), 9) FROM text"
+                             " WHERE text MATCH ?1 ORDER BY rowid");
+        query.bindText(1, phrase);
+        std::vector<std::pair<long long, double>> rows;
+        while (query.step())
+            rows.emplace_back(query.integer(0), query.real(1));
+        return rows;
+    };
+    SqliteDb reader;
+    reader.open(FileCatalog::nativePath(catalog.path()), SQLITE_OPEN_READONLY);
+    for (const char* phrase :
+         {"\"red green\"", "\"uber\"", "\"ete ete\"", "\"42 x\"", "\"blue\""}) {
+        SCOPED_TRACE(phrase);
+        const auto found = ranked(reader, phrase);
+        EXPECT_FALSE(found.empty());
+        EXPECT_EQ(found, ranked(reference, phrase));
+    }
+    const int check =
+        sqlite3_exec(catalog.handle(), "INSERT INTO text(text) VALUES('integrity-check')", nullptr,
+                     nullptr, nullptr);
+    EXPECT_EQ(check, SQLITE_OK) << sqlite3_errmsg(catalog.handle());
+}
+
+TEST(FileCatalogTest, DamagedRemovalWordsAndAClosedCatalogueAreErrorsNotCrashes)
+{
+    TestFolder folder;
+    FileCatalog catalog(folder.filePath(QStringLiteral("catalog.db")));
+    catalog.open();
+    const long long id = catalog.put("/a", "a", {}, "some words");
+    sqlite3_exec(catalog.handle(), "UPDATE words SET packed = x'00000010ffff'", nullptr, nullptr,
+                 nullptr);
+    try {
+        catalog.remove(id);
+        ADD_FAILURE() << "no error";
+    } catch (const SqliteError& error) {
+        // Corruption: the service rebuilds the catalogue rather than feed the index wrong words.
+        EXPECT_TRUE(error.isCorrupt()) << error.what();
+    }
+
+    catalog.close();
+    EXPECT_THROW(catalog.find("/a"), SqliteError);
+    EXPECT_THROW(catalog.begin(), SqliteError);
+    EXPECT_THROW(catalog.put("/b", "b", {}, "text"), SqliteError);
+}
+
+TEST(FileCatalogTest, CatalogueOfTheEarlierVersionIsRebuilt)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    {
+        SqliteDb db;
+        db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        db.exec("CREATE TABLE files(id INTEGER PRIMARY KEY, path BLOB);"
+                "CREATE VIRTUAL TABLE text USING fts5(name, body);"
+                "PRAGMA application_id = 1279674712; PRAGMA user_version = 1");
+    }
+    FileCatalog catalog(path);
+    catalog.open();
+    EXPECT_TRUE(catalog.wasRebuilt());
+    EXPECT_EQ(catalog.put("/a", "a", {}, "fresh"), 1);
+}
+
+} // namespace
