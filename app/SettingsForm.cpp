@@ -19,14 +19,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcSettings, "lf.settings", QtInfoMsg)
 
 namespace {
 
@@ -125,6 +129,10 @@ SettingsForm::SettingsForm(LFGlobals& globals, SettingsFormHooks hooks, QWidget*
     m_pc->addTab(buildShedulerTab(), QStringLiteral("Organaizer"));
     m_pc->addTab(buildSystemTab(), QStringLiteral("System"));
     m_pc->setCurrentWidget(m_pc->findChild<QWidget*>(QStringLiteral("SystemTab")));
+    connect(m_pc, &QTabWidget::currentChanged, this, [this] {
+        // The new page is laid out when it is shown, after this signal.
+        QTimer::singleShot(0, this, &SettingsForm::logLayout);
+    });
 
     auto* saveAction = named(new QAction(QStringLiteral("Save"), this), "Save");
     connect(saveAction, &QAction::triggered, this, &SettingsForm::SaveExecute);
@@ -286,6 +294,36 @@ void SettingsForm::showEvent(QShowEvent* event)
 {
     FormShow();
     QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &SettingsForm::logLayout);
+}
+
+void SettingsForm::logLayout() const
+{
+    // Where the named controls of the page on show are, in the dialog's own
+    // coordinates: lets a script drive the dialog with real pointer input.
+    if (!lcSettings().isDebugEnabled() || !isVisible())
+        return;
+    const auto line = [](const QString& what, const QRect& rect) {
+        qCDebug(lcSettings).noquote() << QStringLiteral("layout %1 %2 %3 %4 %5")
+                                             .arg(what)
+                                             .arg(rect.x())
+                                             .arg(rect.y())
+                                             .arg(rect.width())
+                                             .arg(rect.height());
+    };
+    const QTabBar* tabs = m_pc->tabBar();
+    for (int index = 0; index < tabs->count(); ++index)
+        line(QStringLiteral("tab:") + m_pc->widget(index)->objectName(),
+             QRect(tabs->mapTo(this, tabs->tabRect(index).topLeft()), tabs->tabRect(index).size()));
+    QList<QWidget*> controls = m_pc->currentWidget()->findChildren<QWidget*>();
+    controls << findChild<QWidget*>(QStringLiteral("CloseButton"))
+             << findChild<QWidget*>(QStringLiteral("SaveButton"));
+    for (const QWidget* control : std::as_const(controls)) {
+        if (control && !control->objectName().isEmpty() && control->isVisible() &&
+            !control->objectName().startsWith(QLatin1String("qt_")))
+            line(m_pc->currentWidget()->objectName() + QLatin1Char(':') + control->objectName(),
+                 QRect(control->mapTo(this, QPoint(0, 0)), control->size()));
+    }
 }
 
 void SettingsForm::FormShow()
@@ -405,8 +443,11 @@ void SettingsForm::UseThisClick()
 
 void SettingsForm::SearchCityClick()
 {
-    if (m_citySearch || !m_hooks.makeFetcher)
+    // One search at a time; a finished worker may still await its deletion,
+    // so the flag, not the worker, tells whether one runs.
+    if (m_searchingCity || !m_hooks.makeFetcher)
         return;
+    m_searchingCity = true;
     // The worker holds only its own copies: the dialog may go while it runs.
     const std::shared_ptr<FeedFetcher> fetcher = m_hooks.makeFetcher();
     const QString address = CityLookup::requestAddress(m_hooks.weatherHost, m_needCity->text());
@@ -422,6 +463,7 @@ void SettingsForm::SearchCityClick()
 
 void SettingsForm::finishCitySearch(const CityLookup::Result& result)
 {
+    m_searchingCity = false;
     QApplication::restoreOverrideCursor();
     m_searchCity->setEnabled(true);
     switch (result.outcome) {
@@ -440,6 +482,7 @@ void SettingsForm::finishCitySearch(const CityLookup::Result& result)
         m_list->clear();
         for (const CityLookup::Location& location : result.locations)
             m_list->addItem(CityLookup::entryText(location));
+        qCDebug(lcSettings) << "city search listed" << m_list->count() << "places";
         break;
     }
     emit citySearchFinished();

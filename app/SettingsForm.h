@@ -89,6 +89,7 @@ private:
     QWidget* buildSystemTab();
     void restart(QTimer* timer, int interval);
     void finishCitySearch(const CityLookup::Result& result);
+    void logLayout() const;
 
     LFGlobals& m_globals;
     SettingsFormHooks m_hooks;
@@ -115,4 +116,5 @@ private:
     QRadioButton* m_ipCheck = nullptr;
     QCheckBox* m_appBarCheck = nullptr;
     QPointer<QThread> m_citySearch;
+    bool m_searchingCity = false;
 };
