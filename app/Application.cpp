@@ -35,6 +35,7 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new SidebarStyle);
     SidebarStyle::installFontSubstitutes();
+    SidebarStyle::applySkin();
 
     InstanceLock lock(InstanceLock::defaultPath());
     switch (lock.tryAcquire()) {

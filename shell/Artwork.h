@@ -2,9 +2,18 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 
-// The pictures of the sidebar, drawn at the sizes the layout is built on.
+// The pictures of the sidebar. They are rendered from vector sources at build
+// time into the program folder's "art" folder at 1x and 2x; each function
+// hands back the one that suits the screen's pixel ratio, at the logical size
+// the layout is built on. A missing or damaged file gives a plain stand-in of
+// the same size, so the layout never changes.
 namespace Artwork {
+
+// The folder the pictures are read from; by default "art" beside the executable.
+QString folder();
+void setFolder(const QString& path);
 
 enum class TitleButton
 {
@@ -15,6 +24,9 @@ enum class TitleButton
 
 QPixmap titleStrip(int width, int height);
 QPixmap titleButton(TitleButton kind);
+// The background of the panel of that object name ("ClockPanel", ...); other
+// names get the plain card.
+QPixmap panelBackground(const QString& panelName, int width, int height);
 QPixmap panelBackground(int width, int height);
 QPixmap closeControl();
 // A dark box with the light edit field on the left and a drawn "Search" button
@@ -32,5 +44,9 @@ enum class MenuIcon
     InternetSearch = 3
 };
 QIcon menuIcon(MenuIcon kind);
+
+// The picture file name@2x.png beside name.png when the ratio asks for it
+// and it exists, else the file itself; a null pixmap if neither loads.
+QPixmap loadAtRatio(const QString& path, qreal ratio);
 
 } // namespace Artwork

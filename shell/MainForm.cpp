@@ -235,11 +235,7 @@ void MainForm::buildTitleStrip()
 
 SidebarPanel* MainForm::addPanel(const QString& name, int height)
 {
-    const QPixmap background =
-        name == QLatin1String("TopImage")      ? Artwork::titleStrip(kWidth, height)
-        : name == QLatin1String("SearchPanel") ? Artwork::searchPanelBackground(kWidth, height)
-                                               : Artwork::panelBackground(kWidth, height);
-    auto* panel = new SidebarPanel(name, background, this);
+    auto* panel = new SidebarPanel(name, Artwork::panelBackground(name, kWidth, height), this);
     m_stack->addWidget(panel);
     return panel;
 }
