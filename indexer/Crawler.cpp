@@ -238,7 +238,7 @@ void Crawler::visitFile(const std::string& path, std::string_view name, const Fi
 void Crawler::submit(ExtractionJob job)
 {
     const long long size = job.stamp.size;
-    while (!m_pipeline->trySubmit(std::move(job)))
+    while (!m_pipeline->trySubmit(job))
         write(m_pipeline->take());
     drain(false);
     pace(size);

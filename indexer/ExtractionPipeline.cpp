@@ -22,7 +22,7 @@ ExtractionPipeline::~ExtractionPipeline()
     m_worker.join();
 }
 
-bool ExtractionPipeline::trySubmit(ExtractionJob job)
+bool ExtractionPipeline::trySubmit(ExtractionJob& job)
 {
     {
         std::lock_guard lock(m_mutex);

@@ -46,8 +46,8 @@ public:
     ExtractionPipeline(const ExtractionPipeline&) = delete;
     ExtractionPipeline& operator=(const ExtractionPipeline&) = delete;
 
-    // False when full: take a result first.
-    bool trySubmit(ExtractionJob job);
+    // False when full (job is left as it was): take a result first.
+    bool trySubmit(ExtractionJob& job);
     std::optional<ExtractedFile> tryTake();
     // Waits for the next result; only while inFlight() > 0.
     ExtractedFile take();

@@ -112,6 +112,42 @@ TEST_F(CrawlerTest, DamagedOrForeignCatalogueIsRebuilt)
     EXPECT_EQ(catalog.stats().files, 0);
 }
 
+// A full disk mid-batch: the batch is rolled back whole, the catalogue keeps
+// what it had, and a later pass with room writes everything.
+TEST_F(CrawlerTest, FullDiskRollsTheBatchBackAndALaterPassCompletesIt)
+{
+    writeFile(path("old.txt"), "already indexed");
+    indexFolder(m_catalog, m_root);
+    for (int i = 0; i < 40; ++i)
+        writeFile(path(QStringLiteral("new%1.txt").arg(i)),
+                  "arriving words " + QByteArray::number(i) + " " + QByteArray(3000, 'z'));
+    {
+        FileCatalog catalog(m_catalog);
+        catalog.open();
+        // No page beyond those the catalogue has now.
+        sqlite3_exec(catalog.handle(), "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr);
+        const IndexPolicy policy({m_root}, {}, m_folder.filePath(QStringLiteral("cache")));
+        const TextExtractor extractor;
+        Crawler crawler(catalog, policy, extractor, Pacing{});
+        try {
+            crawler.fullPass();
+            ADD_FAILURE() << "the pass did not fail";
+        } catch (const SqliteError& error) {
+            EXPECT_EQ(error.primaryCode(), SQLITE_FULL) << error.what();
+        }
+    }
+    EXPECT_EQ(find("already indexed"), QStringList({"old.txt"}));
+    EXPECT_TRUE(find("arriving words").isEmpty());
+    FileCatalog catalog(m_catalog);
+    catalog.open();
+    EXPECT_EQ(catalog.stats().files, 1);
+    catalog.close();
+
+    EXPECT_EQ(indexFolder(m_catalog, m_root).indexed, 40);
+    EXPECT_EQ(find("arriving words 7").size(), 1);
+    EXPECT_EQ(find("arriving words").size(), 40);
+}
+
 TEST_F(CrawlerTest, FileThatTookTheReaderDownIsIndexedByNameOnly)
 {
     writeFile(path("poison.pdf"), IndexerTest::makePdf("dangerous content"));

@@ -1,5 +1,6 @@
 #include "indexer/TextExtractor.h"
 
+#include "indexer/MarkupText.h"
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -177,6 +178,22 @@ TEST(TextExtractorTest, LimitsCutTextAndContainersShort)
         QFile::encodeName(folder.filePath(QStringLiteral("bomb.docx"))).toStdString(), 0);
     EXPECT_TRUE(bomb.truncated);
     EXPECT_LE(bomb.text.size(), 64u);
+}
+
+// Markup that is no UTF-8 at all, a long run of continuation bytes, still
+// yields no more text than the limit, in every dialect.
+TEST(TextExtractorTest, MarkupLimitHoldsForBytesThatAreNoUtf8)
+{
+    const std::string stray = "<p>a" + std::string(1024, '\x88') + "</p>";
+    for (MarkupText::Dialect dialect :
+         {MarkupText::Dialect::Html, MarkupText::Dialect::Xml, MarkupText::Dialect::Office}) {
+        std::string out;
+        EXPECT_FALSE(MarkupText::appendText(stray, dialect, out, 64));
+        EXPECT_LE(out.size(), 64u);
+    }
+    std::string plain;
+    EXPECT_FALSE(MarkupText::appendPlain(stray, plain, 64));
+    EXPECT_LE(plain.size(), 64u);
 }
 
 } // namespace
