@@ -1,0 +1,25 @@
+// A news feed document (RDF or RSS) and its date texts.
+#include "feeds/NewsDocument.h"
+#include "fuzz/targets/FuzzSupport.h"
+
+#include <pugixml.hpp>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    quietLogging();
+    pugi::xml_document document;
+    if (document.load_buffer(data, size)) {
+        const NewsDocument::Reading reading = NewsDocument::read(document);
+        for (const NewsDocument::Item& item : reading.items) {
+            if (item.Title.size() > NewsDocument::kTitleWidth ||
+                item.Desc.size() > NewsDocument::kDescWidth ||
+                item.Link.size() > NewsDocument::kLinkWidth)
+                fuzzFailure("a text wider than its column");
+        }
+    }
+    // The date texts are cut by fixed positions: short and odd texts too.
+    const QString text = QString::fromUtf8(bytesOf(data, std::min<size_t>(size, 64)));
+    (void)NewsDocument::rdfDate(text);
+    (void)NewsDocument::rssDate(text);
+    return 0;
+}
