@@ -144,6 +144,14 @@ class SettingsWalkthroughTest(SidebarTestCase):
                                                              for k in found) else None)(
             self.layout(sidebar, since)), what=f"the {tab} page laid out")
 
+    def sidebar_text(self, window):
+        """The top of the sidebar as read by OCR: what the user sees, not what a label holds."""
+        picture = os.path.join(self.sandbox.root, "sidebar-top.png")
+        self.x.run("import", "-window", str(window), "-crop", f"{BAR_W}x200+0+0", "-resize", "300%",
+                   picture)
+        return subprocess.run(["tesseract", picture, "-"], capture_output=True, text=True,
+                              timeout=30).stdout
+
     def shoot(self, window, name):
         self.x.run("import", "-window", str(window), self.artefact(name))
 
@@ -161,6 +169,8 @@ class SettingsWalkthroughTest(SidebarTestCase):
         self.assertNotIn("no system tray", sidebar.log())
         wait_for(lambda: any("unit=m" in r for r in self.standin.seen()),
                  what="the first weather download, in Celsius")
+        wait_for(lambda: "21°C" in self.sidebar_text(window), timeout=15,
+                 what="21°C on the weather panel")
 
         # The tray icon's menu: Show, Hide, Clock, Weather, News, Advertizing, Settings, Exit.
         left, top, width, height = x.geometry(self.tray_panel())
@@ -208,6 +218,8 @@ class SettingsWalkthroughTest(SidebarTestCase):
         self.click_control(dialog, controls["SystemTab:SaveButton"])
         saved_at = time.monotonic()
         wait_for(lambda: not self.dialog_window(), timeout=5, what="the dialog closed")
+        self.assertEqual(x.workarea(), (0, 0, SCREEN_W - BAR_W, SCREEN_H),
+                         "the sidebar floats before its time")
 
         # The file holds the new values as soon as Save is through.
         def saved():
@@ -221,8 +233,8 @@ class SettingsWalkthroughTest(SidebarTestCase):
         wait_for(lambda: any(r.startswith("/weather/local/EFGH0002?") and r.endswith("unit=s")
                              for r in self.standin.seen()[weather_before:]),
                  timeout=10, what="the weather fetched again in Fahrenheit")
-        self.assertEqual(x.workarea(), (0, 0, SCREEN_W - BAR_W, SCREEN_H),
-                         "the sidebar floats before its time")
+        wait_for(lambda: "70°F" in self.sidebar_text(window), timeout=15,
+                 what="70°F on the weather panel")
 
         # Floating 2.5 s after Save: the strip is given back, the bar stays on top.
         wait_for(lambda: x.workarea() == (0, 0, SCREEN_W, SCREEN_H), timeout=10,
