@@ -6,6 +6,7 @@
 #include "shell/SidebarServices.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 
@@ -106,9 +107,14 @@ void WeatherFeed::ShowWeather(const WeatherDocument::Values& values)
 {
     m_temp->setText(values.Temp);
     m_humidity->setText(values.Humidity);
-    QPixmap picture(values.IconFile);
+    // QIcon also picks "name@2x.png" on a screen of twice the pixel density,
+    // and fits a larger picture into the box, keeping its proportions.
+    const auto load = [this](const QString& file) {
+        return QIcon(file).pixmap(m_picture->size(), m_picture->devicePixelRatioF());
+    };
+    QPixmap picture = load(values.IconFile);
     if (picture.isNull())
-        picture.load(WeatherDocument::naIconFile(m_globals.ProgramFolder));
+        picture = load(WeatherDocument::naIconFile(m_globals.ProgramFolder));
     m_picture->setPixmap(picture);
     m_picture->setAccessibleDescription(values.Icon);
     dataShown();

@@ -1,0 +1,172 @@
+"""The whole sidebar, its menu, the settings dialog and a results page, drawn at
+scale 1 and 2 and kept as screenshots (build*/e2e-artefacts/look-*.png).
+
+Checked automatically: every panel's background is drawn at its rectangle (its
+margins match the rendered picture, so nothing spills outside its panel), and
+at scale 2 the pictures are the sharp 2x renderings, not 1x ones scaled up.
+"""
+
+import os
+import re
+import time
+import unittest
+
+from lfharness import BIN_DIR, SidebarTestCase, wait_for
+from test_feeds import StandIn
+from test_note_and_pictures import write_png
+
+# Top to bottom, the title strip and the panels with their heights and pictures.
+PANELS = [("title-strip", 34), ("panel-clock", 77), ("panel-weather", 86),
+          ("panel-search", 52), ("panel-news", 103), ("panel-org", 133), ("panel-ad", 114),
+          ("panel-note", 108), ("panel-pictures", 158)]
+WIDTH = 217
+# Columns of each panel that no label covers: the ground left of the card and
+# the card's right margin.
+FREE_COLUMNS = (1, 211)
+TOLERANCE = 14
+
+
+def pixels(x_server, image, x, y, width, height):
+    """The RGB values of a rectangle of a picture file, row by row."""
+    out = x_server.run("convert", image, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                       "-alpha", "off", "-depth", "8", "txt:-").stdout
+    values = {}
+    for line in out.splitlines()[1:]:
+        match = re.match(r"(\d+),(\d+):\s*\((\d+),(\d+),(\d+)", line)
+        if match:
+            px, py, r, g, b = (int(v) for v in match.groups())
+            values[(px, py)] = (r, g, b)
+    return values
+
+
+def flattened(x_server, picture, folder):
+    """The picture without its alpha channel (the panels' pictures are opaque)."""
+    out = os.path.join(folder, "flat-" + os.path.basename(picture))
+    x_server.run("convert", picture, "-background", "black", "-flatten", out)
+    return out
+
+
+class LookTest(SidebarTestCase):
+    def fill_sandbox(self):
+        standin = StandIn()
+        self.addCleanup(standin.stop)
+        host = f"127.0.0.1:{standin.server_port}"
+        self.sandbox.write_settings(
+            "[Weather]\nCityID=ABCD0001\n[News]\nTimeZone=2\n"
+            "[Nodes]\nCurrNode=Water the lemon tree; call Anna about the bike on Friday.\n"
+            f"[Services]\nWeatherHost={host}\nAdvertHost={host}\nWeatherSiteHost={host}\n"
+            f"ProbeHost=127.0.0.1\nProbePort={standin.server_port}\n"
+            f"NewsFeed=http://{host}/news.rss\n")
+        photos = os.path.join(self.sandbox.home, "Photos")
+        os.makedirs(photos)
+        write_png(os.path.join(photos, "evening.png"), 320, 240, (214, 140, 70))
+        with open(os.path.join(self.sandbox.home, ".config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_PICTURES_DIR="$HOME/Photos"\n')
+
+    def start_filled(self, scale):
+        """The sidebar at a scale factor with every panel filled; (x, window, sidebar)."""
+        height = 1024 if scale == 1 else 1800
+        x = self.start_x(1280 if scale == 1 else 1600, height)
+        env = {"QT_LOGGING_RULES": "lf.pictures.debug=true"}
+        if scale != 1:
+            env["QT_SCALE_FACTOR"] = str(scale)
+        sidebar = self.start_sidebar(x, env)
+        window = sidebar.wait_for_window()
+        caches = [os.path.join(self.sandbox.program_dir, name)
+                  for name in ("Weater.xml", "News.xml", "Adv.xml")]
+        wait_for(lambda: all(os.path.exists(c) for c in caches), timeout=20,
+                 what="weather, news and adverts downloaded")
+        sidebar.wait_for_log(r"showing ", timeout=25)
+        time.sleep(0.5)  # the last hand-overs painted
+        return x, window, sidebar
+
+    def check_panels(self, x, shot, left, top, scale):
+        """Each panel's free columns match its picture at that scale."""
+        art = os.path.join(BIN_DIR, "art")
+        suffix = "" if scale == 1 else "@2x"
+        y = top
+        for name, height in PANELS:
+            picture = flattened(x, os.path.join(art, name + suffix + ".png"), self.sandbox.root)
+            for column in FREE_COLUMNS:
+                cx = column * scale
+                drawn = pixels(x, shot, left + cx, y, 1, height * scale)
+                wanted = pixels(x, picture, cx, 0, 1, height * scale)
+                self.assertEqual(len(drawn), height * scale, name)
+                bad = [row for (_, row), rgb in drawn.items()
+                       if max(abs(a - b) for a, b in zip(rgb, wanted[(0, row)])) > TOLERANCE]
+                self.assertFalse(bad, f"{name} at x={column}: rows {bad[:8]} differ from its "
+                                      f"picture")
+            y += height * scale
+
+    def test_sidebar_menu_and_settings_at_scale_1_and_2(self):
+        self.fill_sandbox()
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                x, window, sidebar = self.start_filled(scale)
+                left, top, width, height = x.geometry(window)
+                self.assertEqual(width, WIDTH * scale)
+                shot = x.screenshot(os.path.join(self.sandbox.root, f"shot{scale}.png"))
+                x.run("convert", shot, "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+                      self.artefact(f"look-sidebar-scale{scale}.png"))
+                self.check_panels(x, shot, left, top, scale)
+                if scale == 2:
+                    self.check_sharp_edge(x, shot, left, top)
+                    self.check_sharp_weather_picture(x, shot, left, top)
+
+                # The title strip's "+" opens the menu; its seventh item is Settings.
+                x.click(left + (159 + 8) * scale, top + (5 + 8) * scale)
+                time.sleep(0.8)
+                x.screenshot(self.artefact(f"look-menu-scale{scale}.png"))
+                x.run("xdotool", "key", *(["Down"] * 7), "Return")
+                wait_for(lambda: x.find_windows("Settings"), timeout=10,
+                         what="the settings dialog")
+                time.sleep(0.8)  # past the fade in
+                x.screenshot(self.artefact(f"look-settings-scale{scale}.png"))
+                x.run("xdotool", "key", "Escape")
+                self.assertEqual(sidebar.stop(), 0)
+
+    def check_sharp_edge(self, x, shot, left, top):
+        """Across the clock card's left edge, the screen holds the 2x picture's
+        pixels: a 1x picture scaled up would smear the one-pixel border."""
+        row = (34 + 38) * 2
+        drawn = pixels(x, shot, left, top + row, 40, 1)
+        picture = flattened(x, os.path.join(BIN_DIR, "art", "panel-clock@2x.png"),
+                            self.sandbox.root)
+        wanted = pixels(x, picture, 0, 38 * 2, 40, 1)
+        for column in range(40):
+            got, want = drawn[(column, 0)], wanted[(column, 0)]
+            self.assertLessEqual(max(abs(a - b) for a, b in zip(got, want)), TOLERANCE,
+                                 f"column {column}: {got} instead of {want}")
+
+    def check_sharp_weather_picture(self, x, shot, left, top):
+        """The weather stand-in's condition 30 is shown from its 2x file: the
+        screen matches that picture drawn over the panel at (140, 18)."""
+        wanted_file = os.path.join(self.sandbox.root, "weather-wanted.png")
+        x.run("convert", os.path.join(BIN_DIR, "art", "panel-weather@2x.png"),
+              os.path.join(BIN_DIR, "Images", "Weather", "30@2x.png"),
+              "-geometry", "+280+36", "-composite", wanted_file)
+        drawn = pixels(x, shot, left + 280, top + (34 + 77) * 2 + 36, 108, 108)
+        wanted = pixels(x, wanted_file, 280, 36, 108, 108)
+        off = sum(1 for point, rgb in drawn.items()
+                  if max(abs(a - b) for a, b in zip(rgb, wanted[point])) > TOLERANCE)
+        # A few pixels of rounding at the soft edges at most.
+        self.assertLess(off, 108 * 108 // 50, f"{off} pixels differ from the 2x picture")
+
+    def test_results_page(self):
+        x = self.start_x()
+        sidebar = self.start_sidebar(x)
+        sidebar.wait_for_window()
+        sidebar.wait_for_log("results server listening")
+        browser = self.start_chromium(["--window-size=1100,500"])
+        browser.navigate("http://127.0.0.1:4775/?s=relevancy&p=0&q=lantern")
+        widths = browser.evaluate(
+            "Promise.all(['/images/logo.gif', '/images/top-selected-bg.gif'].map(u => {"
+            " const i = new Image(); i.src = u; return i.decode().then(() => i.naturalWidth,"
+            " () => 0); }))")
+        self.assertEqual(widths, [170, 1])
+        browser.screenshot(self.artefact("look-results-page.png"))
+        self.assertEqual(sidebar.stop(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
