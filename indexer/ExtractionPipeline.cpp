@@ -8,7 +8,8 @@ ExtractionPipeline::ExtractionPipeline(const TextExtractor& extractor, Extractio
     : m_extractor(extractor), m_guard(guard), m_maxFiles(std::max(maxFiles, 1)),
       m_maxWaitingBytes(maxWaitingBytes)
 {
-    m_worker = std::thread([this] { work(); });
+    m_reader = std::thread([this] { read(); });
+    m_packer = std::thread([this] { pack(); });
 }
 
 ExtractionPipeline::~ExtractionPipeline()
@@ -19,7 +20,9 @@ ExtractionPipeline::~ExtractionPipeline()
         m_jobs.clear();
     }
     m_jobsChanged.notify_all();
-    m_worker.join();
+    m_extractedChanged.notify_all();
+    m_reader.join();
+    m_packer.join();
 }
 
 bool ExtractionPipeline::trySubmit(ExtractionJob& job)
@@ -77,18 +80,17 @@ void ExtractionPipeline::dropQueued()
     m_jobs.clear();
 }
 
-void ExtractionPipeline::work()
+void ExtractionPipeline::read()
 {
-    // The tokenizer needs a connection of its own; made here, used only here.
-    IndexedWords words;
     while (true) {
         ExtractedFile file;
         {
             std::unique_lock lock(m_mutex);
-            // A result always waits when this blocks, so the crawler's take() goes on.
+            // Something always waits further down when this blocks, so the
+            // packer or the crawler's take() goes on.
             m_jobsChanged.wait(lock, [this] {
-                return m_stop || (!m_jobs.empty() &&
-                                  (m_waitingBytes < m_maxWaitingBytes || m_results.empty()));
+                return m_stop || (!m_jobs.empty() && (m_waitingBytes < m_maxWaitingBytes ||
+                                                      (m_extracted.empty() && m_results.empty())));
             });
             if (m_stop)
                 return;
@@ -104,11 +106,33 @@ void ExtractionPipeline::work()
             if (m_guard)
                 m_guard->end();
         }
+        {
+            std::lock_guard lock(m_mutex);
+            m_waitingBytes += file.extraction.text.size();
+            m_extracted.push_back(std::move(file));
+        }
+        m_extractedChanged.notify_one();
+    }
+}
+
+void ExtractionPipeline::pack()
+{
+    // The tokenizer needs a connection of its own; made here, used only here.
+    IndexedWords words;
+    while (true) {
+        ExtractedFile file;
+        {
+            std::unique_lock lock(m_mutex);
+            m_extractedChanged.wait(lock, [this] { return m_stop || !m_extracted.empty(); });
+            if (m_stop)
+                return;
+            file = std::move(m_extracted.front());
+            m_extracted.pop_front();
+        }
         if (!file.extraction.failed)
             file.packedWords = words.pack(file.extraction.text);
         {
             std::lock_guard lock(m_mutex);
-            m_waitingBytes += file.extraction.text.size();
             m_results.push_back(std::move(file));
         }
         m_resultsChanged.notify_one();

@@ -31,11 +31,11 @@ struct ExtractedFile
     QByteArray packedWords; // IndexedWords::pack of the text
 };
 
-// Reads files on a worker thread while the crawler's thread walks folders and
-// writes the catalogue, so reading and writing overlap. One worker: the
-// ExtractionGuard names the one file being read when a reader crashes.
-// Bounded in files and in bytes of text waiting, so a fast reader cannot
-// outgrow a slow writer. All calls come from one thread, the crawler's.
+// Reads files on a worker thread and packs their words on a second one while
+// the crawler's thread walks folders and writes the catalogue, so the three
+// overlap. One reader: the ExtractionGuard names the one file being read when
+// a reader crashes. Bounded in files and in bytes of text waiting, so a fast
+// reader cannot outgrow a slow writer. All calls come from one thread, the crawler's.
 class ExtractionPipeline
 {
 public:
@@ -57,7 +57,8 @@ public:
     void dropQueued();
 
 private:
-    void work();
+    void read();
+    void pack();
 
     const TextExtractor& m_extractor;
     ExtractionGuard* m_guard;
@@ -65,12 +66,15 @@ private:
     const size_t m_maxWaitingBytes;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_jobsChanged;    // a job arrived, or room for a result
-    std::condition_variable m_resultsChanged; // a result arrived
+    std::condition_variable m_jobsChanged;      // a job arrived, or room for a result
+    std::condition_variable m_extractedChanged; // a file was read
+    std::condition_variable m_resultsChanged;   // a result arrived
     std::deque<ExtractionJob> m_jobs;
+    std::deque<ExtractedFile> m_extracted; // read, words not packed yet
     std::deque<ExtractedFile> m_results;
     size_t m_waitingBytes = 0;
     int m_inFlight = 0;
     bool m_stop = false;
-    std::thread m_worker;
+    std::thread m_reader;
+    std::thread m_packer;
 };

@@ -62,6 +62,9 @@ void FileCatalog::openExisting()
     m_statements.reset();
     const bool existed = QFileInfo::exists(m_path);
     m_db.open(nativePath(m_path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Pages freed by merging the index go back to the file system (see
+    // optimize). Takes only on a new file, before anything is written to it.
+    m_db.exec("PRAGMA auto_vacuum = INCREMENTAL");
     m_db.exec("PRAGMA journal_mode = WAL");
     // Each pragma statement is finished before the next, or SQLite sees an open transaction.
     auto pragma = [this](const char* sql) {
@@ -279,4 +282,5 @@ void FileCatalog::optimize()
 {
     statements();
     m_db.exec("INSERT INTO text(text) VALUES('optimize')");
+    m_db.exec("PRAGMA incremental_vacuum");
 }

@@ -81,7 +81,7 @@ public:
     bool isNameOnly(const std::string& path) const;
 
     CatalogStats stats() const;
-    // Merges the index segments; worth it after a large pass.
+    // Merges the index segments and returns the pages that frees; worth it after a large pass.
     void optimize();
     // False when the file on disk no longer starts as an SQLite database: it
     // was overwritten or damaged under us, and the open connection cannot tell.
