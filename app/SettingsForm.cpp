@@ -71,6 +71,22 @@ QSpinBox* upDown(const char* name, int minimum, int maximum)
     return box;
 }
 
+// A name from outside the program: cut at the edge of the dialog instead of
+// pushing the controls beside it out of sight, and shown whole as a tip.
+QLabel* nameLabel(const char* name)
+{
+    auto* label = named(new QLabel, name);
+    // Takes the room left in its row, never more; its row gives it the stretch.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+void showName(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setToolTip(text);
+}
+
 QGroupBox* group(const QString& caption, QLayout* layout)
 {
     auto* box = new QGroupBox(caption);
@@ -158,7 +174,8 @@ QWidget* SettingsForm::buildWeatherTab()
 
     m_wUpDown = upDown("WUpDown", 20, 360);
 
-    m_acLabel = named(new QLabel(QStringLiteral("AC")), "ACLabel");
+    m_acLabel = nameLabel("ACLabel");
+    m_acLabel->setText(QStringLiteral("AC"));
     QFont bold = m_acLabel->font();
     bold.setBold(true);
     m_acLabel->setFont(bold);
@@ -175,8 +192,7 @@ QWidget* SettingsForm::buildWeatherTab()
     auto* city = new QGridLayout;
     auto* active = new QHBoxLayout;
     active->addWidget(new QLabel(QStringLiteral("Active City =")));
-    active->addWidget(m_acLabel);
-    active->addStretch();
+    active->addWidget(m_acLabel, 1);
     city->addLayout(active, 0, 0, 1, 2);
     city->addWidget(new QLabel(QStringLiteral("Find City (Like \"London, UK\" or \"London\")")), 1,
                     0, 1, 2);
@@ -185,23 +201,27 @@ QWidget* SettingsForm::buildWeatherTab()
     city->addWidget(m_list, 3, 0);
     city->addWidget(m_useThis, 3, 1, Qt::AlignTop);
 
-    return tab("WeatherTab", {group(QStringLiteral(" Weather Units "), units),
-                              group(QStringLiteral(" Weather Update Interval"),
-                                    numberRow(QStringLiteral("Time to update"), m_wUpDown,
-                                              QStringLiteral("Minutes"))),
-                              group(QStringLiteral(" Active City "), city)});
+    // Units and interval side by side, so that the city list keeps its rows
+    // whatever the size of the desktop's font.
+    auto* settings = new QWidget;
+    auto* row = new QHBoxLayout(settings);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(group(QStringLiteral(" Weather Units "), units));
+    row->addWidget(
+        group(QStringLiteral(" Weather Update Interval"),
+              numberRow(QStringLiteral("Time to update"), m_wUpDown, QStringLiteral("Minutes"))));
+    return tab("WeatherTab", {settings, group(QStringLiteral(" Active City "), city)});
 }
 
 QWidget* SettingsForm::buildNewsTab()
 {
-    m_al = named(new QLabel, "AL");
+    m_al = nameLabel("AL");
     m_newsBox = named(new QComboBox, "NewsBox");
     m_newsBox->setEditable(false);
     m_newsBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* language = new QHBoxLayout;
     language->addWidget(new QLabel(QStringLiteral("Active Language =")));
-    language->addWidget(m_al);
-    language->addStretch();
+    language->addWidget(m_al, 1);
     language->addWidget(m_newsBox);
 
     m_nUpDown = upDown("NUpDown", 20, 360);
@@ -334,13 +354,13 @@ void SettingsForm::FormShow()
         m_celsius->setChecked(true);
     else
         m_fahrenheit->setChecked(true);
-    m_acLabel->setText(m_globals.CityName);
+    showName(m_acLabel, m_globals.CityName);
     m_wUpDown->setValue(m_globals.WeatherInterval / kMinute);
 
     m_newsBox->clear();
     m_newsBox->addItems(NewsLocationsTable::languagesSorted());
     m_newsBox->setCurrentIndex(m_newsBox->findText(m_globals.DefLanguage, Qt::MatchExactly));
-    m_al->setText(m_globals.DefLanguage);
+    showName(m_al, m_globals.DefLanguage);
     m_nUpDown->setValue(m_globals.NewsUpdateInterval / kMinute);
 
     for (QRadioButton* period : std::as_const(m_periods)) {
@@ -437,7 +457,7 @@ void SettingsForm::UseThisClick()
         m_globals.CityID = location.id;
         m_globals.CityName = location.name;
         m_hooks.showInformation(QStringLiteral("City ") + entry + QStringLiteral(" Selected"));
-        m_acLabel->setText(m_globals.CityName);
+        showName(m_acLabel, m_globals.CityName);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -295,4 +296,37 @@ TEST_F(SettingsFormTest, ConfigureOpensOnTheFeedsTabAndTheTabIsKept)
     closeWhenShown();
     form->GoSettings();
     EXPECT_EQ(shownOn, QStringLiteral("SearchTab"));
+}
+
+TEST_F(SettingsFormTest, LongNamesLeaveEveryControlInsideTheDialog)
+{
+    // Both names come from outside: the weather service and the settings file.
+    globals.CityName = QStringLiteral("Very Long Place Name, ").repeated(8);
+    globals.DefLanguage = QStringLiteral("Unknown Language ").repeated(8);
+    auto form = makeForm();
+    form->show();
+    auto* pc = child<QTabWidget>(*form, "PC");
+    const struct
+    {
+        const char* tab;
+        std::vector<const char*> controls;
+    } pages[] = {{"WeatherTab",
+                  {"Celsius", "Fahrenheit", "WUpDown", "ACLabel", "NeedCity", "SearchCity", "List",
+                   "UseThis"}},
+                 {"NewsTab", {"AL", "NewsBox", "NUpDown", "ZUpDown"}}};
+    for (const auto& [tab, controls] : pages) {
+        auto* page = child<QWidget>(*form, tab);
+        pc->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        for (const char* name : controls) {
+            auto* control = child<QWidget>(*form, name);
+            const QRect rect(control->mapTo(page, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(page->rect().contains(rect)) << tab << " " << name;
+            if (!qobject_cast<QLabel*>(control)) {
+                EXPECT_GE(control->width(), control->sizeHint().width()) << name;
+            }
+        }
+    }
+    // The whole name stays available where it is cut.
+    EXPECT_EQ(child<QLabel>(*form, "ACLabel")->toolTip(), globals.CityName);
 }
