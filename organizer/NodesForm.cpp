@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -32,7 +33,11 @@ NodesForm::NodesForm(QWidget* parent)
     m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setFont(QFont(QStringLiteral("Tahoma"), 8));
-    m_memo->setStyleSheet(QStringLiteral("background: white; color: black;"));
+    // Through the palette, not a style sheet, so the scroll bar keeps the skin's look.
+    QPalette memoColours = m_memo->palette();
+    memoColours.setColor(QPalette::Base, Qt::white);
+    memoColours.setColor(QPalette::Text, Qt::black);
+    m_memo->setPalette(memoColours);
 
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_save->setObjectName(QStringLiteral("Save"));

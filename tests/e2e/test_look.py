@@ -1,5 +1,6 @@
-"""The whole sidebar, its menu, the settings dialog and a results page, drawn at
-scale 1 and 2 and kept as screenshots (build*/e2e-artefacts/look-*.png).
+"""The whole sidebar, its menu, the settings dialog, the calendar, the note's
+editor and a results page, drawn at scale 1 and 2 and kept as screenshots
+(build*/e2e-artefacts/look-*.png).
 
 Checked automatically: every panel's background is drawn at its rectangle (its
 margins match the rendered picture, so nothing spills outside its panel), and
@@ -98,32 +99,52 @@ class LookTest(SidebarTestCase):
                                       f"picture")
             y += height * scale
 
-    def test_sidebar_menu_and_settings_at_scale_1_and_2(self):
-        self.fill_sandbox()
-        for scale in (1, 2):
-            with self.subTest(scale=scale):
-                x, window, sidebar = self.start_filled(scale)
-                left, top, width, height = x.geometry(window)
-                self.assertEqual(width, WIDTH * scale)
-                shot = x.screenshot(os.path.join(self.sandbox.root, f"shot{scale}.png"))
-                x.run("convert", shot, "-crop", f"{width}x{height}+{left}+{top}", "+repage",
-                      self.artefact(f"look-sidebar-scale{scale}.png"))
-                self.check_panels(x, shot, left, top, scale)
-                if scale == 2:
-                    self.check_sharp_edge(x, shot, left, top)
-                    self.check_sharp_weather_picture(x, shot, left, top)
+    def test_look_at_scale_1(self):
+        self.look_at_scale(1)
 
-                # The title strip's "+" opens the menu; its seventh item is Settings.
-                x.click(left + (159 + 8) * scale, top + (5 + 8) * scale)
-                time.sleep(0.8)
-                x.screenshot(self.artefact(f"look-menu-scale{scale}.png"))
-                x.run("xdotool", "key", *(["Down"] * 7), "Return")
-                wait_for(lambda: x.find_windows("Settings"), timeout=10,
-                         what="the settings dialog")
-                time.sleep(0.8)  # past the fade in
-                x.screenshot(self.artefact(f"look-settings-scale{scale}.png"))
-                x.run("xdotool", "key", "Escape")
-                self.assertEqual(sidebar.stop(), 0)
+    def test_look_at_scale_2(self):
+        self.look_at_scale(2)
+
+    def look_at_scale(self, scale):
+        self.fill_sandbox()
+        x, window, sidebar = self.start_filled(scale)
+        left, top, width, height = x.geometry(window)
+        self.assertEqual(width, WIDTH * scale)
+        shot = x.screenshot(os.path.join(self.sandbox.root, f"shot{scale}.png"))
+        x.run("convert", shot, "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+              self.artefact(f"look-sidebar-scale{scale}.png"))
+        self.check_panels(x, shot, left, top, scale)
+        if scale == 2:
+            self.check_sharp_edge(x, shot, left, top)
+            self.check_sharp_weather_picture(x, shot, left, top)
+
+        # The title strip's "+" opens the menu; its seventh item is Settings.
+        x.click(left + (159 + 8) * scale, top + (5 + 8) * scale)
+        time.sleep(0.8)
+        x.screenshot(self.artefact(f"look-menu-scale{scale}.png"))
+        x.run("xdotool", "key", *(["Down"] * 7), "Return")
+        wait_for(lambda: x.find_windows("Settings"), timeout=10,
+                 what="the settings dialog")
+        time.sleep(0.8)  # past the fade in
+        x.screenshot(self.artefact(f"look-settings-scale{scale}.png"))
+        x.run("xdotool", "key", "Escape")
+        wait_for(lambda: not x.find_windows("Settings"), timeout=10,
+                 what="the settings dialog closed")
+
+        # The note's editor, then the calendar from the first coming event.
+        self.shoot_window(x, "Notes", left + 60 * scale, top + 630 * scale,
+                          f"look-notes-scale{scale}.png")
+        x.run("xdotool", "key", "Escape")
+        wait_for(lambda: not x.find_windows("Notes"), timeout=10, what="the note's editor closed")
+        self.shoot_window(x, "Reminder", left + 60 * scale, top + 385 * scale,
+                          f"look-calendar-scale{scale}.png")
+        self.assertEqual(sidebar.stop(), 0)
+
+    def shoot_window(self, x, title, click_x, click_y, name):
+        x.click(click_x, click_y)
+        wait_for(lambda: x.find_windows(title), timeout=10, what=f"the window {title!r}")
+        time.sleep(0.8)  # past the fade in
+        x.screenshot(self.artefact(name))
 
     def check_sharp_edge(self, x, shot, left, top):
         """Across the clock card's left edge, the screen holds the 2x picture's

@@ -43,6 +43,20 @@ bool renderBoth(QSvgRenderer& renderer, const QRectF& viewBox, QSize size, const
            renderOne(renderer, viewBox, size * 2, base + QStringLiteral("@2x.png"));
 }
 
+// Set by any complaint of the SVG reader: a picture with an unresolved
+// reference or a bad attribute fails the build instead of shipping half drawn.
+bool g_svgComplained = false;
+
+// Only what concerns the artwork: the SVG reader's complaints and errors, not
+// the platform's notes about the build machine's session.
+void artMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool svg = context.category && QByteArray(context.category).startsWith("qt.svg");
+    g_svgComplained |= svg && type != QtDebugMsg && type != QtInfoMsg;
+    if (svg || type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "render-art: %s\n", qPrintable(message));
+}
+
 int positive(const QString& text)
 {
     bool ok = false;
@@ -56,14 +70,15 @@ int main(int argc, char** argv)
 {
     // The offscreen platform needs no display on the build machine.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(artMessages);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 5)
         return fail(QStringLiteral("usage: render-art single|sheet <file.svg> ..."));
 
     QSvgRenderer renderer(args[1]);
-    if (!renderer.isValid())
-        return fail(QStringLiteral("cannot read %1").arg(args[1]));
+    if (!renderer.isValid() || g_svgComplained)
+        return fail(QStringLiteral("cannot read %1 cleanly").arg(args[1]));
 
     if (args[0] == QLatin1String("single") && args.size() == 5) {
         const int width = positive(args[3]);
