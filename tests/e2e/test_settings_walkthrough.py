@@ -23,7 +23,6 @@ FIXTURES = os.path.join(os.path.dirname(__file__), "..", "feeds", "fixtures")
 PLACES = (b'<?xml version="1.0"?><search ver="2.0">'
           b'<loc id="ABCD0001" type="1">Oakton, XX</loc>'
           b'<loc id="EFGH0002" type="1">Oakton Springs, YY</loc></search>')
-TABS = ("WeatherTab", "NewsTab", "SearchTab", "ShedulerTab", "SystemTab")
 
 
 def read_fixture(name):
@@ -134,15 +133,21 @@ class SettingsWalkthroughTest(SidebarTestCase):
     def click_control(self, dialog, rect, dx=None, dy=None):
         left, top, _, _ = self.x.geometry(dialog)
         x, y, w, h = rect
-        self.x.click(left + x + (w // 2 if dx is None else dx), top + y + (h // 2 if dy is None else dy))
+        self.x.click(left + x + (w // 2 if dx is None else dx),
+                     top + y + (h // 2 if dy is None else dy))
+
+    def page_controls(self, sidebar, tab, since=0):
+        """Waits for the page's controls logged after offset since; returns all controls."""
+        def logged():
+            found = self.layout(sidebar, since)
+            return found if any(name.startswith(tab + ":") for name in found) else None
+        return wait_for(logged, what=f"the {tab} page laid out")
 
     def show_tab(self, sidebar, dialog, tab):
         """Clicks the tab and waits for its page's controls; returns them."""
         since = len(sidebar.log())
         self.click_control(dialog, self.layout(sidebar)[f"tab:{tab}"])
-        return wait_for(lambda: (lambda found: found if any(k.startswith(tab + ":")
-                                                             for k in found) else None)(
-            self.layout(sidebar, since)), what=f"the {tab} page laid out")
+        return self.page_controls(sidebar, tab, since)
 
     def sidebar_text(self, window):
         """The top of the sidebar as read by OCR: what the user sees, not what a label holds."""
@@ -179,9 +184,8 @@ class SettingsWalkthroughTest(SidebarTestCase):
         wait_for(lambda: self.program_windows() - shown, what="the tray menu")
         x.run("xdotool", "key", "--delay", "50", *(["Down"] * 7), "Return")
         dialog = wait_for(self.dialog_window, what="the settings dialog")
-        controls = wait_for(lambda: (lambda found: found if "SystemTab:AppBarCheck" in found
-                                     else None)(self.layout(sidebar)),
-                            what="the System tab laid out")
+        # The dialog opens on the System tab the first time.
+        self.page_controls(sidebar, "SystemTab")
 
         # Weather: find the city, pick the second place, Fahrenheit.
         controls = self.show_tab(sidebar, dialog, "WeatherTab")
@@ -190,8 +194,8 @@ class SettingsWalkthroughTest(SidebarTestCase):
         self.click_control(dialog, controls["WeatherTab:SearchCity"])
         sidebar.wait_for_log(r"city search listed 2 places")
         self.assertIn("/search/search?where=Oakton%2C%20US", self.standin.seen())
-        list_rect = controls["WeatherTab:List"]
-        self.click_control(dialog, list_rect, dy=10)
+        # The first row, then one down.
+        self.click_control(dialog, controls["WeatherTab:List"], dy=10)
         x.run("xdotool", "key", "Down")
         self.click_control(dialog, controls["WeatherTab:Fahrenheit"], dx=8)
         shown = self.program_windows()
