@@ -14,9 +14,10 @@ class Server;
 class ResultsRequestHandler;
 class SidebarServices;
 
-// The loopback HTTP server of the result pages: binds 127.0.0.1 only, serves
-// each connection on a bounded pool of threads with read and write time-outs,
-// and hands every request to the handler. If the port is taken it says so once
+// The loopback HTTP server of the result pages: binds 127.0.0.1 only, lets a
+// connection take one of a bounded pool of threads only once its request head
+// has arrived whole (so stalled clients cannot starve the others), and hands
+// every request to the handler. If the port is taken it says so once
 // and tries again every retry interval.
 class ResultsServer : public QObject
 {
@@ -24,11 +25,13 @@ class ResultsServer : public QObject
 public:
     struct Options
     {
+        // A request head must arrive within this of connecting, a body within
+        // this of its head.
         std::chrono::seconds readTimeout{5};
         std::chrono::seconds writeTimeout{5};
         int threads = 8;
-        // Accepted connections waiting for a thread; beyond this the server
-        // stops accepting until one is free (the kernel's backlog holds the rest).
+        // Whole requests waiting for a thread; beyond this the server stops
+        // taking new ones until one is free (the kernel's backlog holds the rest).
         int queued = 64;
         std::chrono::milliseconds retryInterval{30000};
     };

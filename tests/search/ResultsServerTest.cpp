@@ -181,6 +181,38 @@ TEST_F(ResultsServerTest, StalledClientIsDroppedAndOthersAreServed)
     ::close(stalled);
 }
 
+// Far more clients than threads send half a request and stall; others are
+// still answered long before the stalled ones time out, and the stalled ones
+// are closed in the end.
+TEST_F(ResultsServerTest, ManyStalledClientsDoNotStarveOthers)
+{
+    ResultsServer::Options options = quickOptions();
+    options.readTimeout = 30s;
+    options.threads = 2;
+    ResultsServer server(m_handler, m_services, options);
+    server.start(0);
+    std::vector<int> stalled;
+    const char half[] = "GET /?s=relevancy&p=0&q=report HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int i = 0; i < 50; ++i) {
+        stalled.push_back(connectTo(server.port()));
+        ASSERT_GT(::send(stalled.back(), half, sizeof(half) - 1, 0), 0);
+    }
+
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(10s);
+    for (int i = 0; i < 5; ++i) {
+        auto answer = client.Get("/images/logo.gif");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+    }
+    server.stop();
+    char buffer[64];
+    for (int sock : stalled) {
+        EXPECT_EQ(::recv(sock, buffer, sizeof(buffer), 0), 0);
+        ::close(sock);
+    }
+}
+
 TEST_F(ResultsServerTest, TakenPortIsAnnouncedOnceAndRetried)
 {
     PortHolder other;
