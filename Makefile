@@ -46,3 +46,11 @@ format:
 
 clean:
 	@rm -rf $(BUILD_DIR)
+
+# Every fuzz target built with clang (build-fuzz/) and run briefly; a crash,
+# leak or hang fails the target (fuzz/README.md).
+FUZZ_SECONDS ?= 10
+.PHONY: test-fuzz
+test-fuzz: setup
+	@bash fuzz/build.sh $(JOBS)
+	@bash fuzz/run.sh $(FUZZ_SECONDS)
