@@ -203,6 +203,8 @@ public:
         m_thread.join();
         for (const auto& [sock, guest] : m_guests)
             closeSocket(sock);
+        for (int sock : m_arrivals)
+            closeSocket(sock);
         ::close(m_wake);
         ::close(m_epoll);
     }
