@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 Q_LOGGING_CATEGORY(lcSettings, "lf.settings", QtInfoMsg)
 
 namespace {
@@ -471,12 +473,29 @@ void SettingsForm::SearchCityClick()
     // The worker holds only its own copies: the dialog may go while it runs.
     const std::shared_ptr<FeedFetcher> fetcher = m_hooks.makeFetcher();
     const QString address = CityLookup::requestAddress(m_hooks.weatherHost, m_needCity->text());
-    auto result = std::make_shared<CityLookup::Result>();
+    // The result passes under a lock of its own: the queued finished signal
+    // orders the two threads, but only inside the toolkit.
+    struct HandOver
+    {
+        std::mutex mutex;
+        CityLookup::Result result;
+    };
+    auto handOver = std::make_shared<HandOver>();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_searchCity->setEnabled(false);
-    m_citySearch = QThread::create(
-        [fetcher, address, result] { *result = CityLookup::search(*fetcher, address); });
-    connect(m_citySearch, &QThread::finished, this, [this, result] { finishCitySearch(*result); });
+    m_citySearch = QThread::create([fetcher, address, handOver] {
+        CityLookup::Result result = CityLookup::search(*fetcher, address);
+        const std::lock_guard lock(handOver->mutex);
+        handOver->result = std::move(result);
+    });
+    connect(m_citySearch, &QThread::finished, this, [this, handOver] {
+        CityLookup::Result result;
+        {
+            const std::lock_guard lock(handOver->mutex);
+            result = std::move(handOver->result);
+        }
+        finishCitySearch(result);
+    });
     connect(m_citySearch, &QThread::finished, m_citySearch, &QObject::deleteLater);
     m_citySearch->start(QThread::LowPriority);
 }
