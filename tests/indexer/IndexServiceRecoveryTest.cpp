@@ -21,7 +21,11 @@ namespace {
 class LogCapture
 {
 public:
-    LogCapture() { s_instance = this, m_previous = qInstallMessageHandler(&LogCapture::handle); }
+    LogCapture()
+    {
+        s_instance = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture()
     {
         qInstallMessageHandler(m_previous);
@@ -73,7 +77,8 @@ protected:
     void start()
     {
         m_thread = std::thread([this] {
-            m_service = std::make_unique<IndexService>(m_options, m_stop), m_service->run();
+            IndexService service(m_options, m_stop);
+            service.run();
         });
     }
     bool eventually(const QString& phrase, const QStringList& expected)
@@ -99,7 +104,6 @@ protected:
     QString m_root = m_folder.filePath(QStringLiteral("tree"));
     IndexService::Options m_options;
     std::atomic<bool> m_stop{false};
-    std::unique_ptr<IndexService> m_service;
     std::thread m_thread;
 };
 
