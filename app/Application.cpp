@@ -54,6 +54,10 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     if (version != 5 && version != 6)
         return 0;
 
+    // Taken before any window shows: a request to end that arrives while the
+    // sidebar starts waits in the pipe and is answered once the loop runs.
+    TerminationSignals terminationSignals;
+
     LFGlobals globals;
     const QString settingsPath = SettingsStore::settingsPathFor(system.executablePath());
 
@@ -100,7 +104,6 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     QObject::connect(mainForm.get(), &MainForm::settingsTabRequested, settingsForm.get(),
                      &SettingsForm::showOnTab);
 
-    TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, mainForm.get(),
                      [&](int signalNumber) {
                          qCInfo(lcApp) << "ending on signal" << signalNumber;

@@ -1,5 +1,7 @@
 #include "app/AtomicFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,6 +15,26 @@
 
 namespace AtomicFile {
 namespace {
+
+// Marks the temporary files of ours beside a file, so that ones a killed
+// process left behind can be told from the user's files and removed.
+constexpr char kTemporaryInfix[] = ".lf-tmp-";
+constexpr int kStaleSeconds = 60;
+
+// Removes temporary files of path left by processes that died before their
+// rename. A young one may belong to a writer still at work and stays.
+void removeStaleTemporaries(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QLatin1String(kTemporaryInfix);
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-kStaleSeconds);
+    for (const QFileInfo& entry :
+         folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        if (entry.lastModified().toUTC() < limit)
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
 
 QString systemError()
 {
@@ -42,7 +64,7 @@ bool linkUnderFreshName(int fd, const QByteArray& native, QByteArray* linked)
 {
     const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *linked = native + '.' +
+        *linked = native + kTemporaryInfix +
                   QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
         if (::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, linked->constData(),
                      AT_SYMLINK_FOLLOW) == 0)
@@ -62,7 +84,7 @@ int writeTemporary(const QByteArray& native, const QByteArray& folder, const QBy
     int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     const bool unnamed = fd >= 0;
     if (!unnamed) {
-        *temporary = native + ".XXXXXX";
+        *temporary = native + kTemporaryInfix + "XXXXXX";
         fd = ::mkostemp(temporary->data(), O_CLOEXEC);
         if (fd < 0)
             return -1;
@@ -102,6 +124,7 @@ bool write(const QString& path, const QByteArray& contents, QString* error)
         mode = status.st_mode & 07777;
     }
 
+    removeStaleTemporaries(target);
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
     QByteArray temporary;
     const int fd = writeTemporary(native, folder, contents, mode, &temporary);

@@ -1,5 +1,6 @@
 #include "indexer/ExtractionGuard.h"
 
+#include "app/AtomicFile.h"
 #include "indexer/IndexerLog.h"
 
 #include <QDir>
@@ -56,7 +57,23 @@ std::string ExtractionGuard::takeLeftover()
     if (contents.empty() || contents.back() != '\n')
         return {};
     contents.pop_back();
-    return contents;
+    // One end while reading a file may have come from outside (a kill, a
+    // logout, memory running out); only a second end on the same file blames it.
+    const QString suspectPath = m_markerPath + QStringLiteral(".suspect");
+    QFile suspect(suspectPath);
+    const QByteArray previous =
+        suspect.open(QIODevice::ReadOnly) ? suspect.readAll() : QByteArray();
+    suspect.close();
+    if (previous == QByteArray::fromStdString(contents)) {
+        QFile::remove(suspectPath);
+        return contents;
+    }
+    QString error;
+    if (!AtomicFile::write(suspectPath, QByteArray::fromStdString(contents), &error))
+        return contents; // without a record, the safe choice is to blame it now
+    qCInfo(lcIndexer).noquote() << "the last run ended while reading"
+                                << QString::fromStdString(contents) << "- reading it once more";
+    return {};
 }
 
 void ExtractionGuard::begin(const std::string& path)

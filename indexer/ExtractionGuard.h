@@ -8,8 +8,9 @@
 #include <thread>
 
 // Pins a crash or hang on the file being read: its path is written to a
-// marker file before reading and cleared after. A service that finds a path
-// there at start knows that file took it down and indexes it by name only.
+// marker file before reading and cleared after. A service that finds the same
+// path there at two starts in a row knows that file took it down and indexes
+// it by name only.
 // With a watchdog, a read that runs far past its time limit ends the process,
 // so the supervisor restarts it instead of waiting forever.
 class ExtractionGuard
@@ -20,7 +21,8 @@ public:
     ExtractionGuard(const ExtractionGuard&) = delete;
     ExtractionGuard& operator=(const ExtractionGuard&) = delete;
 
-    // The path left by a previous run that did not finish its read, and clears it.
+    // The path a previous run did not finish reading, when runs ended twice in
+    // a row while reading it; clears the marker either way.
     std::string takeLeftover();
     void begin(const std::string& path);
     void end();

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <cerrno>
+#include <unistd.h>
+
 int StatementResult::columnIndex(const QString& name) const
 {
     for (int i = 0; i < columns.size(); ++i)
@@ -39,6 +42,32 @@ bool hasWord(const QString& phrase)
     return false;
 }
 
+// How a reader opens the catalogue. A catalogue on a read-only file system
+// (a backup, a read-only mount of the cache) cannot give a reader its
+// shared-memory index; nothing can write it there either, so it is read as
+// an unchanging file.
+void openForReading(SqliteDb& db, const QString& catalogPath)
+{
+    const std::string native = FileCatalog::nativePath(catalogPath);
+    const QByteArray folder = QFile::encodeName(QFileInfo(catalogPath).absolutePath());
+    if (::access(folder.constData(), W_OK) == 0 || errno != EROFS) {
+        db.open(native, SQLITE_OPEN_READONLY);
+        return;
+    }
+    std::string uri = "file:";
+    for (const char c : native) {
+        if (c == '?' || c == '#' || c == '%') {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[static_cast<unsigned char>(c) >> 4];
+            uri += hex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    db.open(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
 } // namespace
 
 StatementResult StatementProvider::run(const QString& statement) const
@@ -57,7 +86,7 @@ StatementResult StatementProvider::run(const QString& statement) const
                                  .toStdString());
     try {
         SqliteDb db;
-        db.open(FileCatalog::nativePath(m_catalogPath), SQLITE_OPEN_READONLY);
+        openForReading(db, m_catalogPath);
         std::string sql = "SELECT f.path, f.size, f.mtime FROM text JOIN files f ON f.id = "
                           "text.rowid WHERE text MATCH ?1";
         const std::string folder = FileCatalog::nativePath(parsed.folder);

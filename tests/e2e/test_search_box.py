@@ -11,13 +11,18 @@ SEARCH_PANEL_TOP = 34 + 77 + 86
 
 class SearchBoxTest(SidebarTestCase):
     def test_enter_opens_the_desktop_search_page_in_the_browser(self):
+        # A stand-in opener: which browser xdg-open picks depends on what the
+        # machine has installed.
         opened = os.path.join(self.sandbox.root, "opened.txt")
-        browser = os.path.join(self.sandbox.root, "browser.sh")
-        with open(browser, "w") as f:
+        fake_bin = os.path.join(self.sandbox.root, "fake-bin")
+        os.makedirs(fake_bin)
+        opener = os.path.join(fake_bin, "xdg-open")
+        with open(opener, "w") as f:
             f.write(f'#!/bin/sh\necho "$@" >> {opened}\n')
-        os.chmod(browser, 0o755)
+        os.chmod(opener, 0o755)
         x = self.start_x(SCREEN_W, 1024)
-        sidebar = self.start_sidebar(x, {"BROWSER": browser})
+        sidebar = self.start_sidebar(
+            x, {"PATH": fake_bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
         sidebar.wait_for_window()
         sidebar.wait_for_log("results server listening")
 

@@ -112,10 +112,17 @@ class KilledMidWrite(TempCase):
                     self.assertGreaterEqual(found, acknowledged)
                     self.assertLessEqual(found, acknowledged + 1)
                     acknowledged = found
-                leftovers = sorted(os.listdir(self.root))
-                self.assertTrue(all(n in FILE_NAMES.values() or n.endswith("-journal")
-                                    for n in leftovers), leftovers)
                 self.assertGreater(acknowledged, 0, "no change was ever acknowledged")
+                # A kill in the instant between naming the new file and renaming
+                # it leaves it behind; the next save removes such files once stale.
+                for name in os.listdir(self.root):
+                    if ".lf-tmp-" in name:
+                        os.utime(os.path.join(self.root, name), (time.time() - 120,) * 2)
+                self.assertEqual(write(kind, path, 1).returncode, 0)
+                leftovers = [n for n in os.listdir(self.root)
+                             if n.startswith(FILE_NAMES[kind]) and n != FILE_NAMES[kind]
+                             and not n.endswith("-journal")]
+                self.assertEqual(leftovers, [])
 
     def test_catalogue_stays_whole_when_indexing_is_killed_mid_batch(self):
         env = catalogue_env(self.root)

@@ -154,12 +154,25 @@ TEST_F(CrawlerTest, FileThatTookTheReaderDownIsIndexedByNameOnly)
     writeFile(path("fine.txt"), "harmless content");
     // As a crash mid-read leaves it: the marker still names the file.
     const QString marker = m_folder.filePath(QStringLiteral("cache/extracting"));
-    writeFile(marker, QFile::encodeName(path("poison.pdf")) + "\n");
+    const auto endWhileReading = [&](const char* name) {
+        writeFile(marker, QFile::encodeName(path(name)) + "\n");
+    };
+    // Once may be a kill from outside, and a death on another file in between
+    // starts the count anew: the file gets another chance each time.
+    endWhileReading("poison.pdf");
+    EXPECT_TRUE(ExtractionGuard(marker).takeLeftover().empty());
+    endWhileReading("fine.txt");
+    EXPECT_TRUE(ExtractionGuard(marker).takeLeftover().empty());
+    endWhileReading("poison.pdf");
+    EXPECT_TRUE(ExtractionGuard(marker).takeLeftover().empty());
+    endWhileReading("poison.pdf");
     {
         ExtractionGuard guard(marker);
         FileCatalog catalog(m_catalog);
         catalog.open();
-        catalog.markNameOnly(guard.takeLeftover());
+        const std::string blamed = guard.takeLeftover();
+        EXPECT_EQ(blamed, QFile::encodeName(path("poison.pdf")).toStdString());
+        catalog.markNameOnly(blamed);
     }
     indexFolder(m_catalog, m_root);
     EXPECT_TRUE(find("dangerous content").isEmpty());
