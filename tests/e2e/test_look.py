@@ -186,6 +186,10 @@ class LookTest(SidebarTestCase):
             " () => 0); }))")
         self.assertEqual(widths, [170, 1])
         browser.screenshot(self.artefact("look-results-page.png"))
+        dense = self.start_chromium(["--window-size=1100,500", "--force-device-scale-factor=2"])
+        dense.navigate("http://127.0.0.1:4775/?s=relevancy&p=0&q=lantern")
+        self.assertEqual(dense.evaluate("window.devicePixelRatio"), 2)
+        dense.screenshot(self.artefact("look-results-page-scale2.png"))
         self.assertEqual(sidebar.stop(), 0)
 
 
