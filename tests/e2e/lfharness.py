@@ -243,6 +243,25 @@ class SidebarTestCase(unittest.TestCase):
         self.addCleanup(browser.stop)
         return browser
 
+    def stand_in_opener(self):
+        """A recording xdg-open first on the program's PATH, so what the program
+        hands to the desktop (addresses, files) is observed whatever browser the
+        machine has. Returns (extra_env for start_sidebar, lines opened so far)."""
+        opened = os.path.join(self.sandbox.root, "opened.txt")
+        fake_bin = os.path.join(self.sandbox.root, "fake-bin")
+        os.makedirs(fake_bin, exist_ok=True)
+        opener = os.path.join(fake_bin, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\necho "$@" >> {opened}\n')
+        os.chmod(opener, 0o755)
+
+        def opened_lines():
+            if not os.path.exists(opened):
+                return []
+            with open(opened) as f:
+                return f.read().splitlines()
+        return {"PATH": fake_bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")}, opened_lines
+
     def artefact(self, name):
         """A path for a screenshot kept after the test (build/e2e-artefacts)."""
         folder = os.environ.get("LF_E2E_ARTEFACTS") or os.path.join(BIN_DIR, "..", "e2e-artefacts")

@@ -84,26 +84,13 @@ def raw_get(target, host="127.0.0.1:4775"):
 class ResultsSecurityTest(SidebarTestCase):
     def setUp(self):
         super().setUp()
-        self.opened = os.path.join(self.sandbox.root, "opened.txt")
-        fake_bin = os.path.join(self.sandbox.root, "fake-bin")
-        os.makedirs(fake_bin)
-        opener = os.path.join(fake_bin, "xdg-open")
-        with open(opener, "w") as f:
-            f.write(f'#!/bin/sh\necho "$@" >> {self.opened}\n')
-        os.chmod(opener, 0o755)
+        opener_env, self.opened_lines = self.stand_in_opener()
         self.secret = os.path.join(self.sandbox.root, "secret.txt")
         with open(self.secret, "w") as f:
             f.write(SECRET + "\n")
         with open(os.path.join(self.sandbox.program_dir, "secret.txt"), "w") as f:
             f.write(SECRET + "\n")
-        self.sidebar, self.docs = start_indexed_sidebar(
-            self, extra_env={"PATH": fake_bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
-
-    def opened_lines(self):
-        if not os.path.exists(self.opened):
-            return []
-        with open(self.opened) as f:
-            return f.read().splitlines()
+        self.sidebar, self.docs = start_indexed_sidebar(self, extra_env=opener_env)
 
     def serve_attack_page(self, targets):
         folder = os.path.join(self.sandbox.root, "attacker")

@@ -16,20 +16,10 @@ HITS_ON_PAGE = "[...document.querySelectorAll('#main a.red')].map(a => a.textCon
 
 class SearchJourneyTest(SidebarTestCase):
     def test_typed_phrase_lists_pages_sorts_and_opens_the_file(self):
-        # One stand-in opener records what the program hands to the desktop:
+        # The stand-in opener records what the program hands to the desktop:
         # the result page's address, then the file of the clicked hit.
-        opened = os.path.join(self.sandbox.root, "opened.txt")
-        fake_bin = os.path.join(self.sandbox.root, "fake-bin")
-        os.makedirs(fake_bin)
-        with open(os.path.join(fake_bin, "xdg-open"), "w") as f:
-            f.write(f'#!/bin/sh\necho "$@" >> {opened}\n')
-        os.chmod(os.path.join(fake_bin, "xdg-open"), 0o755)
-
-        def opened_lines():
-            return open(opened).read().splitlines() if os.path.exists(opened) else []
-
-        sidebar, docs = start_indexed_sidebar(
-            self, extra_env={"PATH": fake_bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
+        opener_env, opened_lines = self.stand_in_opener()
+        sidebar, docs = start_indexed_sidebar(self, extra_env=opener_env)
         x = sidebar.xserver
 
         x.click(SCREEN_W - BAR_W + 16 + 40, SEARCH_PANEL_TOP + 13 + 9)
