@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test test-unit test-e2e test-tsan format clean
+.PHONY: all setup configure build run test test-unit test-e2e test-tsan test-asan format clean
 
 all: build
 
@@ -40,6 +40,18 @@ test-tsan: setup
 	@cd $(TSAN_DIR) && QT_NO_GLIB=1 \
 		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 		ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Leaks inside uninstrumented system libraries are suppressed (tests/lsan.supp).
+ASAN_DIR ?= build-asan
+test-asan: setup
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && \
+		ASAN_OPTIONS="detect_stack_use_after_return=1 check_initialization_order=1" \
+		LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
+		UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
+		ctest --output-on-failure -j $(JOBS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
