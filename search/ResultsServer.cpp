@@ -468,8 +468,9 @@ bool ResultsServer::tryListen()
                              answer.contentType.constData());
     };
     // Any path is a results request or a picture; the handler tells them apart.
-    server->Get(".*", serve);
-    server->Post(".*", serve);
+    // Every path is a results request; "." alone would not match a decoded line break.
+    server->Get("[\\s\\S]*", serve);
+    server->Post("[\\s\\S]*", serve);
 
     const int port = m_port == 0 ? server->bind_to_any_port("127.0.0.1")
                                  : (server->bind_to_port("127.0.0.1", m_port) ? m_port : -1);

@@ -162,6 +162,17 @@ TEST_F(FeedCycleTest, WeatherOfflineUsesTheCacheBesideTheProgram)
     EXPECT_EQ(m_services.balloons().size(), 2u);
 }
 
+TEST_F(FeedCycleTest, DamagedCacheOfflineShowsNoValuesAndIsKept)
+{
+    const QByteArray damaged("<weather><cc><tmp>2\x00\xff<icon>", 23);
+    m_folder.write("Weater.xml", damaged);
+    auto feed = make<WeatherFeed>(false);
+    feed->WeatherTimerTimer();
+    ASSERT_TRUE(settle(*feed));
+    EXPECT_EQ(text("TempLabel"), "--");
+    EXPECT_EQ(m_folder.read("Weater.xml"), damaged);
+}
+
 TEST_F(FeedCycleTest, OneNoticeAcrossFeedsUntilDataIsShownAgain)
 {
     auto weather = make<WeatherFeed>(false);
@@ -194,30 +205,35 @@ TEST_F(FeedCycleTest, BadWeatherAnswersNeverReplaceAGoodCache)
 {
     const QByteArray good = fixture("weather.xml");
     SilentServer silent;
+    ResettingServer resetting;
+    const QString silentHost = silent.host();
+    const QString resettingHost = resetting.host();
     const struct
     {
         const char* what;
         StandInServer::Answer answer;
-        bool silentHost;
+        const QString* otherHost;
     } cases[] = {
-        {"empty", {200, ""}, false},
-        {"html", {200, "<html><body>Maintenance<br></body></html>", "text/html"}, false},
-        {"error document", {200, "<error><err>Invalid key</err></error>"}, false},
-        {"truncated", {200, good.left(good.size() / 2)}, false},
+        {"empty", {200, ""}, nullptr},
+        {"html", {200, "<html><body>Maintenance<br></body></html>", "text/html"}, nullptr},
+        {"error document", {200, "<error><err>Invalid key</err></error>"}, nullptr},
+        {"truncated", {200, good.left(good.size() / 2)}, nullptr},
         {"too large",
          {200, "<weather><cc>" + QByteArray(200 * 1024, ' ') + "</cc></weather>"},
-         false},
-        {"server error", {503, good}, false},
-        {"bad icon", {200, "<weather><cc><tmp>1</tmp><icon>sun</icon></cc></weather>"}, false},
-        {"never answers", {}, true},
+         nullptr},
+        {"server error", {503, good}, nullptr},
+        {"bad icon", {200, "<weather><cc><tmp>1</tmp><icon>sun</icon></cc></weather>"}, nullptr},
+        {"binary junk", {200, QByteArray("\x00\xff<\x01weather\xfe", 11)}, nullptr},
+        {"never answers", {}, &silentHost},
+        {"resets mid-answer", {}, &resettingHost},
     };
     for (const auto& c : cases) {
         m_folder.write("Weater.xml", good);
         m_globals.NetErrorShown = false;
         m_server.answer(kWeatherPath, c.answer);
         ServiceAddresses target = addresses(true);
-        if (c.silentHost)
-            target.WeatherHost = silent.host();
+        if (c.otherHost)
+            target.WeatherHost = *c.otherHost;
         auto feed = makeWith<WeatherFeed>(target);
         QElapsedTimer clock;
         clock.start();

@@ -90,3 +90,30 @@ SilentServer::~SilentServer()
 {
     close(m_fd);
 }
+
+ResettingServer::ResettingServer()
+{
+    m_port = listenOnLoopback(16, &m_fd);
+    m_thread = std::thread([fd = m_fd] {
+        for (;;) {
+            const int client = accept(fd, nullptr, nullptr);
+            if (client < 0)
+                return; // shut down by the destructor
+            char request[4096];
+            (void)!recv(client, request, sizeof request, 0);
+            static const char kHalf[] = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
+                                        "Content-Length: 4000\r\n\r\n<weather><cc><tmp>2";
+            (void)!send(client, kHalf, sizeof kHalf - 1, MSG_NOSIGNAL);
+            const linger reset{1, 0}; // close with RST instead of FIN
+            setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            close(client);
+        }
+    });
+}
+
+ResettingServer::~ResettingServer()
+{
+    shutdown(m_fd, SHUT_RDWR); // wakes the blocked accept()
+    m_thread.join();
+    close(m_fd);
+}

@@ -73,3 +73,17 @@ private:
     int m_fd = -1;
     int m_port = 0;
 };
+
+// Starts an answer, then resets the connection (RST) in the middle of it.
+class ResettingServer
+{
+public:
+    ResettingServer();
+    ~ResettingServer();
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
