@@ -126,6 +126,14 @@ TEST_F(ResultsServerTest, AnswersOverHttpWithItsHeaders)
     EXPECT_EQ(favicon->status, 500);
     EXPECT_EQ(favicon->body, "'' is not a valid integer value");
 
+    // Any other path is a results request, one with an encoded line break too.
+    for (const char* path : {"/a%0Ab?s=relevancy&p=0&q=report", "/%0D?s=relevancy&p=0&q=report"}) {
+        auto odd = client.Get(path);
+        ASSERT_TRUE(odd) << path;
+        EXPECT_EQ(odd->status, 200) << path;
+        EXPECT_NE(odd->body.find("<b>40</b>"), std::string::npos) << path;
+    }
+
     // A 100 kB search text gets a defined answer and the server stays up.
     auto huge = client.Get("/?s=relevancy&p=0&q=" + std::string(100 * 1024, 'a'));
     ASSERT_TRUE(huge);
