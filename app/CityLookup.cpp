@@ -26,6 +26,9 @@ std::vector<Location> parseAnswer(const QByteArray& answer)
             continue;
         Location location;
         location.id = QString::fromUtf8(child.attribute("id").value());
+        // A place without a name cannot be chosen: the answer is not what was asked for.
+        if (!child.first_child())
+            throw FeedError(QStringLiteral("A place in the weather service's answer has no name"));
         location.name = UseXML::textOf(child.first_child());
         locations.push_back(std::move(location));
     }

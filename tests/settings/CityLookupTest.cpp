@@ -72,14 +72,13 @@ TEST(CityLookupTest, AnswerGivesOneLocationPerChild)
 {
     const auto places = CityLookup::parseAnswer(
         "<search><loc id=\"ABCD0001\">Oakton, XX</loc><!-- note -->"
-        "<loc>No Id</loc><loc id=\"AB1\"/><other id=\"X\"><b>Bold</b> place</other></search>");
-    ASSERT_EQ(places.size(), 4u);
+        "<loc>No Id</loc><other id=\"X\"><b>Bold</b> place</other></search>");
+    ASSERT_EQ(places.size(), 3u);
     EXPECT_EQ(CityLookup::entryText(places[0]), QStringLiteral("(ABCD0001) Oakton, XX"));
     EXPECT_EQ(CityLookup::entryText(places[1]), QStringLiteral("() No Id"));
-    EXPECT_EQ(CityLookup::entryText(places[2]), QStringLiteral("(AB1) "));
-    EXPECT_EQ(places[3].name, QStringLiteral("Bold"));
+    EXPECT_EQ(places[2].name, QStringLiteral("Bold"));
     EXPECT_TRUE(CityLookup::parseAnswer("<search/>").empty());
-    for (const char* bad : {"", "not xml", "<search><loc>"})
+    for (const char* bad : {"", "not xml", "<search><loc>", "<search><loc id=\"AB1\"/></search>"})
         EXPECT_THROW(CityLookup::parseAnswer(bad), FeedError) << bad;
 }
 
@@ -99,7 +98,7 @@ protected:
     {
         SettingsFormHooks hooks;
         hooks.weatherHost = QStringLiteral("weather.test");
-        hooks.makeFetcher = [service]() -> std::unique_ptr<FeedFetcher> {
+        hooks.makeFetcher = [service](const std::atomic<bool>*) -> std::unique_ptr<FeedFetcher> {
             // Each search gets its own fetcher; this one forwards to the shared stand-in.
             struct Forward : FeedFetcher
             {
