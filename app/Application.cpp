@@ -82,8 +82,10 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     settingsHooks.executablePath = system.executablePath();
     const ServiceAddresses services = ServiceAddresses::fromSettingsFile(settingsPath);
     settingsHooks.weatherHost = services.WeatherHost;
-    settingsHooks.makeFetcher = [services]() -> std::unique_ptr<FeedFetcher> {
-        return std::make_unique<HttpFetcher>(services.ProbeHost, services.ProbePort);
+    settingsHooks.makeFetcher =
+        [services](const std::atomic<bool>* cancel) -> std::unique_ptr<FeedFetcher> {
+        return std::make_unique<HttpFetcher>(services.ProbeHost, services.ProbePort, FetchLimits{},
+                                             cancel);
     };
     settingsHooks.services = mainForm.get();
     auto settingsForm =

@@ -23,9 +23,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -78,15 +80,17 @@ QSpinBox* upDown(const char* name, int minimum, int maximum)
 QLabel* nameLabel(const char* name)
 {
     auto* label = named(new QLabel, name);
+    label->setTextFormat(Qt::PlainText);
     // Takes the room left in its row, never more; its row gives it the stretch.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
+// Names come from the weather service: shown as typed, never as markup.
 void showName(QLabel* label, const QString& text)
 {
     label->setText(text);
-    label->setToolTip(text);
+    label->setToolTip(Qt::convertFromPlainText(text));
 }
 
 QGroupBox* group(const QString& caption, QLayout* layout)
@@ -136,7 +140,11 @@ SettingsForm::SettingsForm(LFGlobals& globals, SettingsFormHooks hooks, QWidget*
         };
     if (!m_hooks.showInformation)
         m_hooks.showInformation = [this](const QString& text) {
-            QMessageBox::information(this, QStringLiteral("Lanternfly Desktop"), text);
+            // The text holds a place name from the weather service: plain text, never markup.
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Lanternfly Desktop"), text,
+                            QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
         };
 
     m_pc = named(new QTabWidget(this), "PC");
@@ -163,6 +171,22 @@ SettingsForm::SettingsForm(LFGlobals& globals, SettingsFormHooks hooks, QWidget*
     auto* saveButton = named(new QPushButton(QStringLiteral("Save"), this), "SaveButton");
     saveButton->setGeometry(433, 329, 75, 25);
     connect(saveButton, &QPushButton::clicked, saveAction, &QAction::trigger);
+
+    // Enter clicks no button: in the city list or an up-down box it would
+    // otherwise start a search or save the dialog behind the user's back.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+}
+
+SettingsForm::~SettingsForm()
+{
+    if (!m_citySearch)
+        return;
+    m_cancelCitySearch = true;
+    m_citySearch->wait();
+    delete m_citySearch.data();
+    if (m_searchingCity)
+        QApplication::restoreOverrideCursor();
 }
 
 QWidget* SettingsForm::buildWeatherTab()
@@ -314,7 +338,9 @@ void SettingsForm::NConfigureClick()
 
 void SettingsForm::showEvent(QShowEvent* event)
 {
-    FormShow();
+    // A window restored by the window manager keeps what the user was editing.
+    if (!event->spontaneous())
+        FormShow();
     QDialog::showEvent(event);
     QTimer::singleShot(0, this, &SettingsForm::logLayout);
 }
@@ -471,7 +497,7 @@ void SettingsForm::SearchCityClick()
         return;
     m_searchingCity = true;
     // The worker holds only its own copies: the dialog may go while it runs.
-    const std::shared_ptr<FeedFetcher> fetcher = m_hooks.makeFetcher();
+    const std::shared_ptr<FeedFetcher> fetcher = m_hooks.makeFetcher(&m_cancelCitySearch);
     const QString address = CityLookup::requestAddress(m_hooks.weatherHost, m_needCity->text());
     // The result passes under a lock of its own: the queued finished signal
     // orders the two threads, but only inside the toolkit.

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -45,7 +46,8 @@ struct SettingsFormHooks
     // The city search: the weather service's host, a fetcher per search
     // (used on a worker thread) and the balloon for an offline network.
     QString weatherHost;
-    std::function<std::unique_ptr<FeedFetcher>()> makeFetcher;
+    // The fetcher ends its probe or download soon once *cancel turns true.
+    std::function<std::unique_ptr<FeedFetcher>(const std::atomic<bool>* cancel)> makeFetcher;
     SidebarServices* services = nullptr;
 };
 
@@ -58,6 +60,8 @@ class SettingsForm : public QDialog
     Q_OBJECT
 public:
     SettingsForm(LFGlobals& globals, SettingsFormHooks hooks, QWidget* parent = nullptr);
+    // Cancels a city search that still runs and waits for its thread.
+    ~SettingsForm() override;
 
     // Shows the dialog modally on the tab last shown.
     void GoSettings();
@@ -116,5 +120,6 @@ private:
     QRadioButton* m_ipCheck = nullptr;
     QCheckBox* m_appBarCheck = nullptr;
     QPointer<QThread> m_citySearch;
+    std::atomic<bool> m_cancelCitySearch{false};
     bool m_searchingCity = false;
 };

@@ -7,6 +7,7 @@
 #include "tests/feeds/StandInServer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -31,13 +32,15 @@ class CitySearchHttpTest : public ::testing::Test
 {
 protected:
     // probePort: where the connectivity probe goes; the service's own port by default.
-    std::unique_ptr<SettingsForm> makeForm(int probePort = 0)
+    std::unique_ptr<SettingsForm> makeForm(int probePort = 0, const QString& weatherHost = {})
     {
         SettingsFormHooks hooks;
-        hooks.weatherHost = server.host();
+        hooks.weatherHost = weatherHost.isEmpty() ? server.host() : weatherHost;
         const int port = probePort ? probePort : server.port();
-        hooks.makeFetcher = [port]() -> std::unique_ptr<FeedFetcher> {
-            return std::make_unique<HttpFetcher>(QStringLiteral("127.0.0.1"), port);
+        hooks.makeFetcher =
+            [port](const std::atomic<bool>* cancel) -> std::unique_ptr<FeedFetcher> {
+            return std::make_unique<HttpFetcher>(QStringLiteral("127.0.0.1"), port, FetchLimits{},
+                                                 cancel);
         };
         hooks.services = &services;
         hooks.showError = [this](const QString& text) {
@@ -145,4 +148,18 @@ TEST_F(CitySearchHttpTest, FailuresKeepTheListAndSayWhy)
     EXPECT_EQ(services.balloons, QStringList{QStringLiteral("Error of recieving weather")});
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(server.requests().size(), requestsBefore);
+}
+
+TEST_F(CitySearchHttpTest, ClosingTheDialogEndsASearchThatHangs)
+{
+    SilentServer silent;
+    auto form = makeForm(0, silent.host());
+    form->findChild<QLineEdit*>(QStringLiteral("NeedCity"))->setText(QStringLiteral("Oakton"));
+    form->SearchCityClick();
+    QElapsedTimer clock;
+    clock.start();
+    form.reset(); // as at exit: the download would wait 30 s for its time-out
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(errors.isEmpty());
 }

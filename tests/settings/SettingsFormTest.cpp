@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -328,5 +329,6 @@ TEST_F(SettingsFormTest, LongNamesLeaveEveryControlInsideTheDialog)
         }
     }
     // The whole name stays available where it is cut.
-    EXPECT_EQ(child<QLabel>(*form, "ACLabel")->toolTip(), globals.CityName);
+    EXPECT_EQ(child<QLabel>(*form, "ACLabel")->toolTip(),
+              Qt::convertFromPlainText(globals.CityName));
 }
