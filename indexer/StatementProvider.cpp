@@ -10,6 +10,9 @@
 #include <QTimeZone>
 
 #include <cerrno>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int StatementResult::columnIndex(const QString& name) const
@@ -20,9 +23,35 @@ int StatementResult::columnIndex(const QString& name) const
     return -1;
 }
 
-StatementProvider::StatementProvider(QString catalogPath) : m_catalogPath(std::move(catalogPath)) {}
+// Opening the catalogue costs more than a rare phrase's whole query, so the
+// connection and the time zone stay between statements.
+struct StatementProvider::Connection
+{
+    std::mutex mutex;
+    SqliteDb db;
+    // Device and inode of the file the connection reads. While it stays
+    // open the inode cannot be reused, so another number means another file.
+    std::pair<dev_t, ino_t> file{};
+    QByteArray zoneId;
+    QTimeZone zone;
+};
+
+StatementProvider::StatementProvider(QString catalogPath)
+    : m_catalogPath(std::move(catalogPath)), m_connection(std::make_shared<Connection>())
+{}
+
+StatementProvider::~StatementProvider() = default;
 
 namespace {
+
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path)
+{
+    struct stat info
+    {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
 
 // The phrase as one FTS5 string: its words in order, case and diacritics
 // folded by the catalogue's tokenizer. A quote inside is doubled for FTS5.
@@ -79,14 +108,24 @@ StatementResult StatementProvider::run(const QString& statement) const
     if (!hasWord(parsed.phrase))
         return result;
 
-    if (!QFileInfo::exists(m_catalogPath))
+    Connection& connection = *m_connection;
+    const std::lock_guard lock(connection.mutex);
+    const std::optional<std::pair<dev_t, ino_t>> file =
+        fileIdentity(FileCatalog::nativePath(m_catalogPath));
+    if (!file) {
+        connection.db.close();
         throw StatementError(QStringLiteral("the file catalogue %1 does not exist; is the indexer "
                                             "(lanternfly-index serve) running?")
                                  .arg(m_catalogPath)
                                  .toStdString());
+    }
     try {
-        SqliteDb db;
-        openForReading(db, m_catalogPath);
+        SqliteDb& db = connection.db;
+        if (!db.isOpen() || connection.file != *file) {
+            db.close();
+            openForReading(db, m_catalogPath);
+            connection.file = *file;
+        }
         std::string sql = "SELECT f.path, f.size, f.mtime FROM text JOIN files f ON f.id = "
                           "text.rowid WHERE text MATCH ?1";
         const std::string folder = FileCatalog::nativePath(parsed.folder);
@@ -105,9 +144,14 @@ StatementResult StatementProvider::run(const QString& statement) const
             if (!parsed.deep)
                 query.bind(4, static_cast<long long>(low.size()) + 1);
         }
-        // The system zone once: local-time conversion by the C library looks
-        // at the zone file again for every row.
-        const QTimeZone zone = QTimeZone::systemTimeZone();
+        // The system zone once, not per row by the C library; made anew only
+        // when the user picks another zone.
+        const QByteArray zoneId = QTimeZone::systemTimeZoneId();
+        if (zoneId != connection.zoneId || !connection.zone.isValid()) {
+            connection.zone = QTimeZone::systemTimeZone();
+            connection.zoneId = zoneId;
+        }
+        const QTimeZone& zone = connection.zone;
         while (query.step()) {
             const std::string_view raw = query.blob(0);
             const QString path = QFile::decodeName(QByteArray(raw.data(), raw.size()));
@@ -133,6 +177,7 @@ StatementResult StatementProvider::run(const QString& statement) const
             result.rows.push_back(std::move(row));
         }
     } catch (const SqliteError& error) {
+        connection.db.close(); // the next statement opens it afresh
         throw StatementError(QStringLiteral("the file catalogue %1 cannot be read: %2")
                                  .arg(m_catalogPath, QString::fromUtf8(error.what()))
                                  .toStdString());

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -29,14 +30,21 @@ struct StatementResult
 
 // Answers the desktop search's three-line statement from the file catalogue:
 //   SELECT <columns> FROM SCOPE('DEEP TRAVERSAL OF "<folder>"') WHERE CONTAINS('"<phrase>"')
-// Opens the catalogue read-only, so it runs while the indexer writes.
+// Opens the catalogue read-only, so it runs while the indexer writes, and
+// keeps that connection for the next statement (copies share it); a
+// catalogue made anew under the same path is opened anew.
 class StatementProvider
 {
 public:
     explicit StatementProvider(QString catalogPath);
-    // Throws StatementError.
+    ~StatementProvider();
+    StatementProvider(const StatementProvider&) = default;
+    StatementProvider& operator=(const StatementProvider&) = default;
+    // Throws StatementError. Callable from any thread; runs one at a time.
     StatementResult run(const QString& statement) const;
 
 private:
+    struct Connection;
     QString m_catalogPath;
+    std::shared_ptr<Connection> m_connection;
 };

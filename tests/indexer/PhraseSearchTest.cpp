@@ -174,4 +174,27 @@ TEST_F(PhraseSearchTest, PhraseWithoutWordsOrMissingCatalogue)
     }
 }
 
+TEST_F(PhraseSearchTest, OneProviderFollowsACatalogueMadeAnewOrRemoved)
+{
+    const StatementProvider provider(m_catalog);
+    const QString brownFox = phraseStatement(QStringLiteral("brown fox"));
+    EXPECT_FALSE(provider.run(brownFox).rows.empty());
+
+    // Made anew over other files, as after damage: the kept connection must
+    // not go on reading the removed file.
+    const QString other = m_folder.filePath(QStringLiteral("other"));
+    writeFile(other + QStringLiteral("/c.txt"), "a red fox");
+    const auto removeCatalogue = [this] {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(m_catalog + QLatin1String(suffix));
+    };
+    removeCatalogue();
+    indexFolder(m_catalog, other);
+    EXPECT_TRUE(provider.run(brownFox).rows.empty());
+    EXPECT_EQ(provider.run(phraseStatement(QStringLiteral("red fox"))).rows.size(), 1u);
+
+    removeCatalogue();
+    EXPECT_THROW(provider.run(brownFox), StatementError);
+}
+
 } // namespace
