@@ -9,11 +9,14 @@
 #include "shell/SidebarServices.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,19 +47,25 @@ OrgPanelController::OrgPanelController(QWidget* orgPanel, OrgPanelHost& host,
 
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
+    // Both lines of an entry must show: where the stand-in font's lines are
+    // taller than the design's 13 px, a label grows into the gap below it.
+    const QRect twoLines = QFontMetrics(font).boundingRect(
+        QRect(0, 0, 164, 200), Qt::AlignLeft | Qt::TextWordWrap, QStringLiteral("Ag\nAg"));
+    const int labelHeight = std::clamp(twoLines.height() + 1, 26, 30);
     for (int i = 0; i < 3; ++i) {
         const QString name = QStringLiteral("ORGLab%1").arg(i + 1);
         QLabel* label = orgPanel->findChild<QLabel*>(name);
         if (!label)
             label = new QLabel(orgPanel);
         label->setObjectName(name);
-        label->setGeometry(29, 23 + 31 * i, 164, 26);
+        label->setGeometry(29, 23 + 31 * i, 164, labelHeight);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
         label->setCursor(Qt::PointingHandCursor);
+        // In the style sheet too: a widget's own sheet replaces a font set on it.
         label->setFont(font);
-        label->setStyleSheet(QStringLiteral("color: black;"));
+        label->setStyleSheet(QStringLiteral("color: black; font: 8pt \"Tahoma\";"));
         label->clear();
         label->installEventFilter(this);
         m_labels[static_cast<std::size_t>(i)] = label;

@@ -99,8 +99,14 @@ TEST_F(OrgPanelTest, OpenFillsLabelsAndClicksOpenTheSchedulerAtTheFinish)
               QString(QChar(0x00B0)) + QStringLiteral(" Call Bob.\r\nBring the report"));
     EXPECT_TRUE(label(2)->text().isEmpty());
     EXPECT_TRUE(label(3)->text().isEmpty());
-    EXPECT_EQ(label(1)->geometry(), QRect(29, 23, 164, 26));
-    EXPECT_EQ(label(3)->geometry(), QRect(29, 85, 164, 26));
+    EXPECT_EQ(label(1)->geometry().topLeft(), QPoint(29, 23));
+    EXPECT_EQ(label(3)->geometry().topLeft(), QPoint(29, 85));
+    EXPECT_EQ(label(3)->width(), 164);
+    // Two lines fit, and the label stays clear of the next one.
+    const QRect twoLines = label(1)->fontMetrics().boundingRect(
+        QRect(0, 0, 164, 200), Qt::TextWordWrap, QStringLiteral("Ag\nAg"));
+    EXPECT_GE(label(1)->height(), std::min(30, twoLines.height()));
+    EXPECT_LE(label(1)->height(), 30);
 
     // The emptied third label still opens the calendar at the only event.
     QApplication::sendEvent(label(3), &press);
