@@ -7,14 +7,18 @@ margins match the rendered picture, so nothing spills outside its panel), and
 at scale 2 the pictures are the sharp 2x renderings, not 1x ones scaled up.
 """
 
+import datetime
+import math
 import os
 import re
+import sqlite3
+import struct
 import time
 import unittest
+import zlib
 
 from lfharness import BIN_DIR, SidebarTestCase, wait_for
 from test_feeds import StandIn
-from test_note_and_pictures import write_png
 
 # Top to bottom, the title strip and the panels with their heights and pictures.
 PANELS = [("title-strip", 34), ("panel-clock", 77), ("panel-weather", 86),
@@ -47,6 +51,51 @@ def flattened(x_server, picture, folder):
     return out
 
 
+def write_evening_picture(path, width=320, height=240):
+    """A photo-like PNG: an evening sky fading to dusk, a low sun and a dark hill."""
+    sky_top, sky_low = (52, 58, 110), (244, 160, 92)
+    sun, hill = (255, 214, 130), (46, 44, 58)
+    rows = []
+    for y in range(height):
+        t = y / height
+        sky = tuple(round(a + (b - a) * t) for a, b in zip(sky_top, sky_low))
+        row = bytearray(b"\x00")
+        for x in range(width):
+            ridge = height * 0.70 + 16 * math.sin(x / width * 3.2 + 0.9)
+            if y >= ridge:
+                rgb = hill
+            elif (x - width * 0.62) ** 2 + (y - height * 0.58) ** 2 < (height * 0.11) ** 2:
+                rgb = sun
+            else:
+                rgb = sky
+            row += bytes(rgb)
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(b"".join(rows))))
+        f.write(chunk(b"IEND", b""))
+
+
+def add_coming_events(database):
+    """Three events of the next day in the organizer's database, as the calendar stores them."""
+    now = datetime.datetime.now().replace(minute=0, second=0, microsecond=0)
+    events = [(2, 60, "Call with the garden club", "Plan the spring planting"),
+              (5, 45, "Dentist", "Elm Street 4, bring the card"),
+              (9, 150, "Concert: Brahms and Dvořák", "City Hall, row F")]
+    stamp = "%Y-%m-%d %H:%M:%S"
+    with sqlite3.connect(database) as db:
+        for hours, minutes, caption, message in events:
+            start = now + datetime.timedelta(hours=hours)
+            finish = start + datetime.timedelta(minutes=minutes)
+            db.execute("INSERT INTO Events (Start, Finish, Caption, Message) VALUES (?, ?, ?, ?)",
+                       (start.strftime(stamp), finish.strftime(stamp), caption, message))
+
+
 class LookTest(SidebarTestCase):
     def fill_sandbox(self):
         standin = StandIn()
@@ -60,7 +109,8 @@ class LookTest(SidebarTestCase):
             f"NewsFeed=http://{host}/news.rss\n")
         photos = os.path.join(self.sandbox.home, "Photos")
         os.makedirs(photos)
-        write_png(os.path.join(photos, "evening.png"), 320, 240, (214, 140, 70))
+        write_evening_picture(os.path.join(photos, "evening.png"))
+        add_coming_events(os.path.join(self.sandbox.program_dir, "Organaizer.db"))
         with open(os.path.join(self.sandbox.home, ".config", "user-dirs.dirs"), "w") as f:
             f.write('XDG_PICTURES_DIR="$HOME/Photos"\n')
 
