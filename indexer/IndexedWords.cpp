@@ -109,8 +109,9 @@ QByteArray IndexedWords::pack(std::string_view text)
 {
     const std::optional<std::string> removal = removalText(text);
     const std::string_view kept = removal ? std::string_view(*removal) : text;
+    // The fastest level: a list of distinct words gains little from more effort.
     return qCompress(reinterpret_cast<const uchar*>(kept.data()),
-                     static_cast<qsizetype>(kept.size()), 6);
+                     static_cast<qsizetype>(kept.size()), 1);
 }
 
 std::optional<std::string> IndexedWords::unpack(const QByteArray& packed)

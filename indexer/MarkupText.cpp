@@ -6,20 +6,27 @@
 
 namespace {
 
+// Markup names are ASCII; the C library's locale-aware calls cost a function
+// call per byte on the indexer's hottest path.
+constexpr char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool equalsLower(std::string_view a, std::string_view lowerB)
 {
     if (a.size() != lowerB.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (static_cast<char>(std::tolower(static_cast<unsigned char>(a[i]))) != lowerB[i])
+        if (asciiLower(a[i]) != lowerB[i])
             return false;
     return true;
 }
 
 bool isNameChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '-' || c == '_' ||
-           c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '-' || c == '_' || c == '.';
 }
 
 template <size_t N> bool inList(std::string_view name, const std::array<std::string_view, N>& list)
