@@ -278,6 +278,14 @@ CatalogStats FileCatalog::stats() const
     return stats;
 }
 
+void FileCatalog::setIncrementalMerging(bool on)
+{
+    statements();
+    // 4 is the full-text index's own default.
+    m_db.exec(on ? "INSERT INTO text(text, rank) VALUES('automerge', 4)"
+                 : "INSERT INTO text(text, rank) VALUES('automerge', 0)");
+}
+
 void FileCatalog::optimize()
 {
     statements();

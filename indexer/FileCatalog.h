@@ -83,6 +83,10 @@ public:
     CatalogStats stats() const;
     // Merges the index segments and returns the pages that frees; worth it after a large pass.
     void optimize();
+    // Off: segments are merged only when too many pile up on a level, so a
+    // first pass that ends in optimize() merges its words once, not along the
+    // way as well. The setting is kept in the catalogue; on by default.
+    void setIncrementalMerging(bool on);
     // False when the file on disk no longer starts as an SQLite database: it
     // was overwritten or damaged under us, and the open connection cannot tell.
     bool fileLooksIntact() const;

@@ -128,10 +128,12 @@ int runUpdate()
             });
         const bool wasEmpty = catalog.stats().files == 0;
         const auto started = std::chrono::steady_clock::now();
+        catalog.setIncrementalMerging(!wasEmpty);
         const PassStats stats = crawler.fullPass();
         // One merged index answers faster than the segments of many batches.
         if (wasEmpty && stats.indexed > 1000)
             catalog.optimize();
+        catalog.setIncrementalMerging(true);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr,

@@ -1,4 +1,5 @@
 #include "indexer/IndexCommand.h"
+#include "indexer/Sqlite.h"
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -163,6 +164,16 @@ TEST(IndexCommandTest, ScriptsGetRowsAndExitCodes)
     };
     EXPECT_EQ(run({"search", "anything"}), IndexCommand::CatalogError); // nothing indexed yet
     EXPECT_EQ(run({"update"}), IndexCommand::Ok);
+    {
+        // The first pass merged its words once at the end; later changes merge as they come.
+        SqliteDb db;
+        db.open(QFile::encodeName(home + QStringLiteral("/.cache/lanternfly-desktop/catalog.db"))
+                    .toStdString(),
+                SQLITE_OPEN_READONLY);
+        SqliteStmt merging(db, "SELECT v FROM text_config WHERE k = 'automerge'");
+        ASSERT_TRUE(merging.step());
+        EXPECT_EQ(merging.integer(0), 4);
+    }
     QByteArray output;
     EXPECT_EQ(run({"search", "separated", "result"}, &output), IndexCommand::Ok);
     EXPECT_EQ(output, QFile::encodeName(home) + "/a.txt\n");
