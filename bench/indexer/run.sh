@@ -5,7 +5,8 @@
 #   bench/indexer/run.sh [build-dir]     (default: build; build it first)
 # Environment: LF_BENCH_DIR (work folder, default /var/tmp/lf-index-bench; not
 # under /tmp, which tracker skips), LF_BENCH_SKIP (tools to leave out, e.g.
-# "recoll tracker"), LF_BENCH_RUNS (query repetitions, default 5).
+# "recoll tracker"), LF_BENCH_RUNS (query repetitions, default 5),
+# LF_BENCH_INDEX_RUNS (index runs of ours and of the bare inserts, default 3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -30,13 +31,16 @@ if [[ -n "$missing" ]]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
 
-# The corpus: the HTML and text of the doc packages and /usr/share/doc, copied
-# with links resolved so every tool sees the same plain files.
+# The corpus: the HTML and text of the doc packages and /usr/share/doc as plain
+# files. Links are dropped, not resolved: most point at another package's
+# folder (five openjdk packages share one API tree), and resolving them would
+# index the same documents several times over.
 if [[ ! -f "$work/corpus.done" ]]; then
   rm -rf "$corpus"; mkdir -p "$corpus"
   for source in /usr/share/doc /usr/share/cppreference/doc; do
-    [[ -d $source ]] && cp -rL "$source" "$corpus/$(echo "${source#/usr/share/}" | tr / _)" 2>/dev/null || true
+    [[ -d $source ]] && cp -r --no-dereference "$source" "$corpus/$(echo "${source#/usr/share/}" | tr / _)" 2>/dev/null || true
   done
+  find "$corpus" -type l -delete
   find "$corpus" -name '.*' -prune -exec rm -rf {} + 2>/dev/null || true
   touch "$work/corpus.done"
 fi
@@ -57,36 +61,56 @@ phrases_common=("for example" "return value")
 phrases_rare=("bitwise inclusive or" "zipimport")
 phrase_absent="marmalade quasar lantern"
 
-# --- lanternfly-index ---------------------------------------------------------
-ours="$work/ours"; rm -rf "$ours"; mkdir -p "$ours/config/lanternfly-desktop" "$ours/cache"
-printf '[Catalog]\nFolders=%s\nExclude=\n' "$corpus" >"$ours/config/lanternfly-desktop/ContentIndex.ini"
-export XDG_CONFIG_HOME="$ours/config" XDG_CACHE_HOME="$ours/cache"
-/usr/bin/time -f '%e %M' -o "$work/ours.time" "$index" update 2>"$work/ours.log"
-read -r ours_s ours_kb <"$work/ours.time"
+# --- lanternfly-index and the bare FTS5 insert: the floor of this design -----
+# The catalogue keeps no text, so the extractors' text is written out once
+# (not timed) after our first run, then inserted by sqlite3 into a plain FTS5
+# table (text kept, as the floor was first defined) and into a contentless one
+# (as the catalogue's). Wall times on a shared machine drift by a tenth and
+# more from one minute to the next, so the three are run in turn
+# LF_BENCH_INDEX_RUNS times (default 3) and each keeps its fastest run.
+ours="$work/ours"
 catalog="$ours/cache/lanternfly-desktop/catalog.db"
-record ours index_s "$ours_s"
-record ours peak_mb "$(awk -v k="$ours_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
-record ours size_mb "$(size_mb "$catalog" "$catalog-wal")"
-tail -1 "$work/ours.log"
-
-# --- bare FTS5 insert of the same text: the floor of this design ---------------
-# The catalogue keeps no text, so the extractors' text is written out first
-# (not timed), then inserted by sqlite3 into a plain FTS5 table (text kept, as
-# the floor was first defined) and into a contentless one (as the catalogue's).
 source="$work/text.db"; rm -f "$source"
-"$extract" "$catalog" "$source" 2>/dev/null
-for kind in plain contentless; do
-  bare="$work/bare-$kind.db"; rm -f "$bare" "$bare-wal"
-  options=""; [[ $kind == contentless ]] && options="content = '',"
-  start=$(now)
-  sqlite3 "$bare" "PRAGMA journal_mode=WAL; ATTACH '$source' AS s;
-    CREATE VIRTUAL TABLE t USING fts5(name, body, $options tokenize = 'unicode61 remove_diacritics 2');
-    INSERT INTO t(rowid, name, body) SELECT rowid, name, body FROM s.src;" >/dev/null
-  label=bare_fts5; [[ $kind == contentless ]] && label=bare_fts5_contentless
-  record "$label" index_s "$(seconds "$start" "$(now)")"
-  record "$label" size_mb "$(size_mb "$bare" "$bare-wal")"
+best() { # label seconds kb user sys: keeps the fastest run of a label
+  if [[ ! -f "$work/best.$1" ]] || awk -v a="$2" -v b="$(cut -d' ' -f1 "$work/best.$1")" 'BEGIN { exit !(a < b) }'; then
+    echo "$2 $3 $4 $5" >"$work/best.$1"
+  fi
+}
+rm -f "$work"/best.*
+for round in $(seq "${LF_BENCH_INDEX_RUNS:-3}"); do
+  rm -rf "$ours"; mkdir -p "$ours/config/lanternfly-desktop" "$ours/cache"
+  printf '[Catalog]\nFolders=%s\nExclude=\n' "$corpus" >"$ours/config/lanternfly-desktop/ContentIndex.ini"
+  XDG_CONFIG_HOME="$ours/config" XDG_CACHE_HOME="$ours/cache" \
+    /usr/bin/time -f '%e %M %U %S' -o "$work/ours.time" "$index" update 2>"$work/ours.log"
+  read -r s kb user sys <"$work/ours.time"
+  best ours "$s" "$kb" "$user" "$sys"
+  echo "round $round: ours $s s; $(tail -1 "$work/ours.log")"
+  [[ -f $source ]] || "$extract" "$catalog" "$source" 2>/dev/null
+  for kind in plain contentless; do
+    bare="$work/bare-$kind.db"; rm -f "$bare" "$bare-wal"
+    options=""; [[ $kind == contentless ]] && options="content = '',"
+    /usr/bin/time -f '%e %U %S' -o "$work/bare.time" sqlite3 "$bare" "PRAGMA journal_mode=WAL; ATTACH '$source' AS s;
+      CREATE VIRTUAL TABLE t USING fts5(name, body, $options tokenize = 'unicode61 remove_diacritics 2');
+      INSERT INTO t(rowid, name, body) SELECT rowid, name, body FROM s.src;" >/dev/null
+    read -r s user sys <"$work/bare.time"
+    best "$kind" "$s" 0 "$user" "$sys"
+    echo "round $round: bare $kind insert $s s"
+  done
 done
 rm -f "$source"
+export XDG_CONFIG_HOME="$ours/config" XDG_CACHE_HOME="$ours/cache"
+read -r s kb user sys <"$work/best.ours"
+record ours index_s "$s"
+record ours peak_mb "$(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }')"
+record ours cpu_s "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')"
+record ours size_mb "$(size_mb "$catalog" "$catalog-wal")"
+for kind in plain contentless; do
+  read -r s kb user sys <"$work/best.$kind"
+  label=bare_fts5; [[ $kind == contentless ]] && label=bare_fts5_contentless
+  record "$label" index_s "$s"
+  record "$label" cpu_s "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')"
+  record "$label" size_mb "$(size_mb "$work/bare-$kind.db" "$work/bare-$kind.db-wal")"
+done
 
 # --- queries: ours in-process and by the command line, ripgrep ----------------
 query_ours() { "$latency" "$catalog" "$runs" "$@"; }
@@ -119,6 +143,8 @@ fi
 # --- tracker3, with a private D-Bus session and private data folders -----------
 if [[ $skip != *" tracker "* ]]; then
   tr="$work/tracker"; rm -rf "$tr"; mkdir -p "$tr"/{data,cache,config,runtime}; chmod 700 "$tr/runtime"
+  # One phrase a line: the phrases hold blanks, which the script below must keep.
+  printf '%s\n' "${phrases_common[@]}" "${phrases_rare[@]}" "$phrase_absent" >"$work/phrases.txt"
   cat >"$work/tracker-run.sh" <<TRACKER
 set -u
 export XDG_DATA_HOME="$tr/data" XDG_CACHE_HOME="$tr/cache" XDG_CONFIG_HOME="$tr/config" XDG_RUNTIME_DIR="$tr/runtime"
@@ -150,13 +176,13 @@ for pid in \$miner \$(pgrep -f tracker-extract-3 || true); do
 done
 printf 'index_s\t%s\n' "\$(awk -v s=\$start -v e=\$end 'BEGIN { printf "%.2f", e - s - 0.3 }')"
 printf 'peak_mb\t%s\n' "\$(awk -v k=\$hwm 'BEGIN { printf "%.1f", k / 1024 }')"
-for p in "${phrases_common[@]}" "${phrases_rare[@]}" "$phrase_absent"; do
+while IFS= read -r p; do
   q="SELECT ?u WHERE { ?u fts:match '\"\$p\"' } ORDER BY DESC(fts:rank(?u))"
-  hits=\$(tracker3 sparql --dbus-service org.freedesktop.Tracker3.Miner.Files -q "\$q" 2>/dev/null | grep -c 'file://' || true)
+  hits=\$(tracker3 sparql --dbus-service org.freedesktop.Tracker3.Miner.Files -q "\$q" 2>/dev/null | grep -c '^  ' || true)
   s=\$(date +%s.%N)
   for _ in \$(seq $runs); do tracker3 sparql --dbus-service org.freedesktop.Tracker3.Miner.Files -q "\$q" >/dev/null 2>&1; done
   printf 'query_ms[%s] hits=%s\t%s\n' "\$p" "\$hits" "\$(awk -v s=\$s -v e=\$(date +%s.%N) -v n=$runs 'BEGIN { printf "%.2f", (e - s) * 1000 / n }')"
-done
+done <"$work/phrases.txt"
 kill \$miner 2>/dev/null; pkill -f tracker-extract-3 2>/dev/null || true
 TRACKER
   # Tab-separated, since the phrases hold blanks.
@@ -176,6 +202,7 @@ ratio "index time vs tracker3" ours index_s tracker index_s
 ratio "index time vs recollindex" ours index_s recoll index_s
 ratio "index time vs bare FTS5 insert (floor; >= 0.67 wanted)" ours index_s bare_fts5 index_s
 ratio "index time vs bare contentless FTS5 insert" ours index_s bare_fts5_contentless index_s
+ratio "CPU time vs bare FTS5 insert" ours cpu_s bare_fts5 cpu_s
 ratio "catalogue size vs tracker3" ours size_mb tracker size_mb
 ratio "catalogue size vs bare FTS5 table" ours size_mb bare_fts5 size_mb
 ratio "catalogue size vs recoll" ours size_mb recoll size_mb
@@ -185,5 +212,6 @@ for p in "${phrases_common[@]}" "${phrases_rare[@]}" "$phrase_absent"; do
   ratio "query [$p] vs tracker3" ours "query_ms[$p]" tracker "query_ms[$p]"
   ratio "query [$p] vs recollq" ours "query_ms[$p]" recoll "query_ms[$p]"
   ratio "command-line query [$p] vs rg" ours_cli "query_ms[$p]" rg "query_ms[$p]"
+  ratio "command-line query [$p] vs tracker3 sparql" ours_cli "query_ms[$p]" tracker "query_ms[$p]"
 done
 echo "raw results: $results"

@@ -4,6 +4,9 @@
 # answering a static picture (the floor of the server itself).
 #   bench/search/run_bench.sh [build dir] [files]
 # Needs the targets lanternfly-index and lf_results_bench_server built.
+# CORPUS=<folder> indexes that folder instead (for example the indexer
+# benchmark's, /var/tmp/lf-index-bench/corpus), with the phrases COMMON and
+# RARE (defaults "for example" and "zipimport").
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -27,6 +30,14 @@ export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_D
 mkdir -p "$work/corpus" "$XDG_CONFIG_HOME/lanternfly-desktop" "$XDG_RUNTIME_DIR" "$work/program"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+common=${COMMON:-quarterly report}
+rare=${RARE:-zanzibar lighthouse}
+corpus=$work/corpus
+if [ -n "${CORPUS:-}" ]; then
+    corpus=$CORPUS
+    common=${COMMON:-for example}
+    rare=${RARE:-zipimport}
+else
 # Corpus: every file holds filler words; one in 5 holds the common phrase,
 # one in 1000 the rare one.
 python3 - "$work/corpus" "$files" <<'PY'
@@ -46,7 +57,8 @@ for i in range(count):
     with open(os.path.join(sub, "file%05d.txt" % i), "w") as f:
         f.write(" ".join(text))
 PY
-printf '[Catalog]\nFolders=%s\n' "$work/corpus" > "$XDG_CONFIG_HOME/lanternfly-desktop/ContentIndex.ini"
+fi
+printf '[Catalog]\nFolders=%s\n' "$corpus" > "$XDG_CONFIG_HOME/lanternfly-desktop/ContentIndex.ini"
 "$build/bin/lanternfly-index" update >/dev/null
 cp -r "$build/bin/images" "$work/program/images"
 
@@ -61,7 +73,7 @@ cat > "$work/new_search.lua" <<'LUA'
 local n = 0
 request = function()
     n = n + 1
-    return wrk.format(nil, "/?s=relevancy&p=0&q=quarterly+report" .. string.rep("+", n % 64 + 1))
+    return wrk.format(nil, "/?s=relevancy&p=0&q=" .. os.getenv("COMMON_Q") .. string.rep("+", n % 64 + 1))
 end
 LUA
 
@@ -79,15 +91,21 @@ print(rps, lat["50"], lat["99"])
 PY
 }
 
+export COMMON_Q=${common// /+}
+rare_q=${rare// /+}
 read -r floor_rps floor_p50 floor_p99 < <(run floor "/images/logo.gif")
 printf '%-26s %10s %9s %9s %9s %9s\n' case req/s p50_ms p99_ms p50_ratio rps_ratio
 printf '%-26s %10.0f %9.3f %9.3f %9s %9s\n' "static picture (floor)" "$floor_rps" "$floor_p50" "$floor_p99" 1.00 1.00
-for case in "common:/?s=relevancy&p=0&q=quarterly+report" "common_page5:/?s=size&p=60&q=quarterly+report" \
-            "rare:/?s=relevancy&p=0&q=zanzibar+lighthouse" "common_new_search:/:$work/new_search.lua"; do
+for case in "common:/?s=relevancy&p=0&q=$COMMON_Q" "common_page5:/?s=size&p=60&q=$COMMON_Q" \
+            "rare:/?s=relevancy&p=0&q=$rare_q" "common_new_search:/:$work/new_search.lua"; do
     name=${case%%:*}; rest=${case#*:}; path=${rest%%:*}; script=""
     [ "$rest" != "$path" ] && script=${rest#*:}
     read -r rps p50 p99 < <(run "$name" "$path" "$script")
     python3 -c "import sys; n,r,a,b,fr,fa=sys.argv[1:]; print('%-26s %10.0f %9.3f %9.3f %9.2f %9.2f' % (n, float(r), float(a), float(b), float(a)/float(fa), float(fr)/float(r)))" \
         "results $name" "$rps" "$p50" "$p99" "$floor_rps" "$floor_p50"
 done
-echo "corpus: $files files; common phrase in $((files / 5)), rare in $(( (files + 999) / 1000 )); wrk $connections connections, $duration"
+if [ -n "${CORPUS:-}" ]; then
+    echo "corpus: $CORPUS ($(find "$CORPUS" -type f | wc -l) files); common \"$common\", rare \"$rare\"; wrk $connections connections, $duration"
+else
+    echo "corpus: $files files; common phrase in $((files / 5)), rare in $(( (files + 999) / 1000 )); wrk $connections connections, $duration"
+fi
