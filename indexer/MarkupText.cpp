@@ -1,17 +1,12 @@
 #include "indexer/MarkupText.h"
 
+#include "indexer/AsciiCase.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
-
-// Markup names are ASCII; the C library's locale-aware calls cost a function
-// call per byte on the indexer's hottest path.
-constexpr char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool equalsLower(std::string_view a, std::string_view lowerB)
 {
@@ -211,9 +206,7 @@ std::string MarkupText::decodeEntity(std::string_view name)
 std::string MarkupText::declaredCharset(std::string_view head)
 {
     head = head.substr(0, 4096);
-    std::string lower(head);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = asciiLowered(head);
     size_t at = std::string::npos;
     if (lower.rfind("<?xml", 0) == 0) {
         const size_t end = lower.find("?>");

@@ -1,5 +1,7 @@
 #include "indexer/TextDecoder.h"
 
+#include "indexer/AsciiCase.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -30,14 +32,6 @@ const char* unmarkedUtf16(std::string_view head)
     if (evenZero * 10 > pairs * 4 && oddZero * 10 < pairs)
         return "UTF-16BE";
     return nullptr;
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 } // namespace
@@ -162,7 +156,7 @@ std::string TextDecoder::toUtf8(std::string_view bytes, std::string_view declare
     else if (const char* utf16 = unmarkedUtf16(bytes); utf16 && convert(bytes, utf16, out))
         return out;
 
-    const std::string declared = lowered(declaredCharset);
+    const std::string declared = asciiLowered(declaredCharset);
     const bool declaredUtf8 = declared == "utf-8" || declared == "utf8";
     if (!declared.empty() && !declaredUtf8 && declared != "us-ascii" &&
         convert(bytes, declared.c_str(), out))

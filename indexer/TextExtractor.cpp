@@ -1,5 +1,6 @@
 #include "indexer/TextExtractor.h"
 
+#include "indexer/AsciiCase.h"
 #include "indexer/DocumentText.h"
 #include "indexer/MarkupText.h"
 #include "indexer/RtfText.h"
@@ -62,10 +63,7 @@ std::string lowerExtension(const std::string& path)
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return {};
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return asciiLowered(std::string_view(path).substr(dot + 1));
 }
 
 // Reads up to max bytes; false when the file cannot be opened or read.
@@ -122,9 +120,7 @@ Kind kindOf(const std::string& extension, std::string_view head)
     if (TextDecoder::looksBinary(head))
         return Kind::Binary;
     // Markup without a telling extension.
-    std::string start(head.substr(0, 256));
-    std::transform(start.begin(), start.end(), start.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string start = asciiLowered(head.substr(0, 256));
     const size_t first = start.find_first_not_of(" \t\r\n\xef\xbb\xbf");
     if (first != std::string::npos) {
         const std::string_view lead = std::string_view(start).substr(first);
