@@ -1,6 +1,7 @@
 #include "indexer/IndexedWords.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -69,7 +70,10 @@ template <typename Visit> void IndexedWords::tokenize(std::string_view text, Vis
 
 std::optional<std::string> IndexedWords::removalText(std::string_view text)
 {
-    std::unordered_set<std::string, TransparentHash, std::equal_to<>> distinct;
+    // The words of one file live in one arena, given back whole at the end:
+    // no allocation and release per distinct word.
+    std::pmr::monotonic_buffer_resource arena(64 * 1024);
+    std::pmr::unordered_set<std::pmr::string, TransparentHash, std::equal_to<>> distinct(&arena);
     size_t count = 0;
     tokenize(text, [&](std::string_view word) {
         ++count;
