@@ -13,9 +13,9 @@ struct IndexQuery::LastResults
     QString text;
     bool found = false;
     // Best hit first; the other orders are sorted from it.
-    std::vector<ResultRow> byRelevancy;
+    ResultsTable::SharedRows byRelevancy;
     QString sortKey;
-    std::vector<ResultRow> sorted;
+    ResultsTable::SharedRows sorted;
 };
 
 IndexQuery::IndexQuery(CatalogSource source)
@@ -49,18 +49,18 @@ bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, Result
     if (!version || version != last.version || text != last.text) {
         // Forget first: if the search fails nothing old may pass for its answer.
         last.version.reset();
-        last.byRelevancy.clear();
-        last.sorted.clear();
+        last.byRelevancy.reset();
+        last.sorted.reset();
         const StatementResult result = m_source.run(statementFor(text));
         table.fill(result);
         last.found = !result.rows.empty();
         if (version)
-            last.byRelevancy = table.rows();
+            last.byRelevancy = table.sharedRows();
         table.sortBy(key);
         if (version) {
             last.text = text;
             last.sortKey = key;
-            last.sorted = table.rows();
+            last.sorted = table.sharedRows();
             last.version = version;
         }
         return last.found;
@@ -69,7 +69,7 @@ bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, Result
         table.setRows(last.byRelevancy);
         table.sortBy(key);
         last.sortKey = key;
-        last.sorted = table.rows();
+        last.sorted = table.sharedRows();
     } else {
         table.setRows(last.sorted);
     }

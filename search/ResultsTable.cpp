@@ -59,16 +59,32 @@ void ResultsTable::fill(const StatementResult& result)
         return column >= 0 && column < row.size() ? row.at(column) : QVariant();
     };
 
-    m_rows.clear();
-    m_rows.reserve(result.rows.size());
+    std::vector<ResultRow> rows;
+    rows.reserve(result.rows.size());
     for (auto it = result.rows.rbegin(); it != result.rows.rend(); ++it) {
         ResultRow row;
         row.FILENAME = cell(*it, fileName).toString();
         row.PATH = cell(*it, path).toString();
         row.DATE = toDate(cell(*it, write));
         row.SIZE = toSize(cell(*it, size));
-        m_rows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
+    setRows(std::move(rows));
+}
+
+void ResultsTable::clear()
+{
+    setRows(std::vector<ResultRow>());
+}
+
+void ResultsTable::setRows(std::vector<ResultRow> rows)
+{
+    m_rows = std::make_shared<const std::vector<ResultRow>>(std::move(rows));
+}
+
+void ResultsTable::setRows(SharedRows rows)
+{
+    m_rows = rows ? std::move(rows) : std::make_shared<const std::vector<ResultRow>>();
 }
 
 void ResultsTable::sortBy(const QString& key)
@@ -94,11 +110,13 @@ void ResultsTable::sortBy(const QString& key)
     } else {
         return;
     }
-    std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    std::vector<ResultRow> sorted = *m_rows;
+    std::stable_sort(sorted.begin(), sorted.end(), less);
+    setRows(std::move(sorted));
 }
 
 bool ResultsTable::containsPath(const QString& path) const
 {
-    return std::any_of(m_rows.begin(), m_rows.end(),
+    return std::any_of(m_rows->begin(), m_rows->end(),
                        [&](const ResultRow& row) { return row.PATH == path; });
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,15 +31,21 @@ public:
     // (any case) sort ascending by that field, ties in relevancy order.
     // Any other key leaves the order as it is.
     void sortBy(const QString& key);
-    void clear() { m_rows.clear(); }
+    void clear();
 
-    const std::vector<ResultRow>& rows() const { return m_rows; }
-    qsizetype count() const { return static_cast<qsizetype>(m_rows.size()); }
+    const std::vector<ResultRow>& rows() const { return *m_rows; }
+    qsizetype count() const { return static_cast<qsizetype>(m_rows->size()); }
     bool containsPath(const QString& path) const;
 
     // For tests and callers that build a table themselves.
-    void setRows(std::vector<ResultRow> rows) { m_rows = std::move(rows); }
+    void setRows(std::vector<ResultRow> rows);
+
+    // The rows are never changed in place, so kept hits are shared with a
+    // table, not copied into it at every page.
+    using SharedRows = std::shared_ptr<const std::vector<ResultRow>>;
+    SharedRows sharedRows() const { return m_rows; }
+    void setRows(SharedRows rows);
 
 private:
-    std::vector<ResultRow> m_rows;
+    SharedRows m_rows = std::make_shared<const std::vector<ResultRow>>();
 };
