@@ -78,7 +78,7 @@ end
 LUA
 
 run() { # name path [wrk script] -> "rps p50_ms p99_ms"
-    wrk -t2 -c"$connections" -d"$duration" --latency -H "Host: 127.0.0.1:$port" \
+    wrk -t"$(( connections < 2 ? connections : 2 ))" -c"$connections" -d"$duration" --latency -H "Host: 127.0.0.1:$port" \
         ${3:+-s "$3"} "http://127.0.0.1:$port$2" > "$work/$1.txt"
     python3 - "$work/$1.txt" <<'PY'
 import re, sys
