@@ -92,14 +92,26 @@ std::optional<std::string> IndexedWords::removalText(std::string_view text)
         removal += word;
     }
     // Each folded word must come back as itself, alone: otherwise the index
-    // would be told to drop words it never had.
+    // would be told to drop words it never had. A word of ASCII lower-case
+    // letters and digits always does, so only the others are tokenized again.
+    std::vector<std::string_view> others;
+    std::string othersText;
+    for (const std::string_view word : words) {
+        if (std::all_of(word.begin(), word.end(),
+                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
+            continue;
+        if (!othersText.empty())
+            othersText += ' ';
+        othersText += word;
+        others.push_back(word);
+    }
     size_t at = 0;
     bool same = true;
-    tokenize(removal, [&](std::string_view word) {
-        same = same && at < words.size() && words[at] == word;
+    tokenize(othersText, [&](std::string_view word) {
+        same = same && at < others.size() && others[at] == word;
         ++at;
     });
-    if (!same || at != words.size())
+    if (!same || at != others.size())
         return std::nullopt;
     removal.reserve(removal.size() + (count - words.size()) * (words.front().size() + 1));
     for (size_t padding = words.size(); padding < count; ++padding) {
