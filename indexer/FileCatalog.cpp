@@ -6,12 +6,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 // "LFIX": tells our catalogue from any other SQLite file at that path.
 constexpr int kApplicationId = 0x4c464958;
 
 } // namespace
+
+std::optional<FileIdentity> fileIdentityOf(const std::string& nativePath)
+{
+    struct stat info
+    {};
+    if (::stat(nativePath.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(info.st_dev),
+                        static_cast<unsigned long long>(info.st_ino), S_ISREG(info.st_mode)};
+}
 
 std::pair<std::string, std::string> pathRangeBelow(const std::string& folder)
 {

@@ -130,6 +130,23 @@ struct FileCatalog::Statements
     SqliteStmt isNameOnly;
 };
 
+// Which file a path names now. A catalogue deleted and made anew (after
+// damage, say) is another file, which a connection kept open on the old one
+// would not notice; while that connection stays open, the old inode cannot be
+// reused, so another device or inode means another file.
+struct FileIdentity
+{
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool regular = false; // a plain file, not a folder or a device
+    bool sameFileAs(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+// Nothing when no file is at the native path.
+std::optional<FileIdentity> fileIdentityOf(const std::string& nativePath);
+
 // Lower and upper bound of the raw paths below folder: folder + "/" to folder + "0"
 // ('0' follows '/'), so a range scan on the unique path index finds them.
 std::pair<std::string, std::string> pathRangeBelow(const std::string& folder);

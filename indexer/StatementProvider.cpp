@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 int StatementResult::columnIndex(const QString& name) const
@@ -29,9 +28,8 @@ struct StatementProvider::Connection
 {
     std::mutex mutex;
     SqliteDb db;
-    // Device and inode of the file the connection reads. While it stays
-    // open the inode cannot be reused, so another number means another file.
-    std::pair<dev_t, ino_t> file{};
+    // The file the connection reads.
+    FileIdentity file;
     QByteArray zoneId;
     QTimeZone zone;
 };
@@ -43,15 +41,6 @@ StatementProvider::StatementProvider(QString catalogPath)
 StatementProvider::~StatementProvider() = default;
 
 namespace {
-
-std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path)
-{
-    struct stat info
-    {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    return std::pair{info.st_dev, info.st_ino};
-}
 
 // The phrase as one FTS5 string: its words in order, case and diacritics
 // folded by the catalogue's tokenizer. A quote inside is doubled for FTS5.
@@ -110,8 +99,7 @@ StatementResult StatementProvider::run(const QString& statement) const
 
     Connection& connection = *m_connection;
     const std::lock_guard lock(connection.mutex);
-    const std::optional<std::pair<dev_t, ino_t>> file =
-        fileIdentity(FileCatalog::nativePath(m_catalogPath));
+    const std::optional<FileIdentity> file = fileIdentityOf(FileCatalog::nativePath(m_catalogPath));
     if (!file) {
         connection.db.close();
         throw StatementError(QStringLiteral("the file catalogue %1 does not exist; is the indexer "
@@ -121,7 +109,7 @@ StatementResult StatementProvider::run(const QString& statement) const
     }
     try {
         SqliteDb& db = connection.db;
-        if (!db.isOpen() || connection.file != *file) {
+        if (!db.isOpen() || !connection.file.sameFileAs(*file)) {
             db.close();
             openForReading(db, m_catalogPath);
             connection.file = *file;

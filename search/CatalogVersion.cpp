@@ -4,24 +4,6 @@
 #include "indexer/Sqlite.h"
 #include "search/SearchLog.h"
 
-#include <sys/stat.h>
-
-namespace {
-
-// Device and inode: a catalogue deleted and made anew (after damage, say)
-// is another file, which a connection kept on the old one would not notice.
-std::optional<QByteArray> fileIdentity(const std::string& path)
-{
-    struct stat info
-    {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    return QByteArray::number(static_cast<qulonglong>(info.st_dev)) + ':' +
-           QByteArray::number(static_cast<qulonglong>(info.st_ino));
-}
-
-} // namespace
-
 CatalogVersion::CatalogVersion(QString catalogPath) : m_path(std::move(catalogPath)) {}
 
 CatalogVersion::~CatalogVersion() = default;
@@ -30,18 +12,20 @@ std::optional<QByteArray> CatalogVersion::current()
 {
     std::lock_guard lock(m_mutex);
     const std::string native = FileCatalog::nativePath(m_path);
-    const std::optional<QByteArray> identity = fileIdentity(native);
-    if (!identity) {
+    const std::optional<FileIdentity> file = fileIdentityOf(native);
+    if (!file || !file->regular) {
         m_db.reset();
         return std::nullopt;
     }
+    const QByteArray identity =
+        QByteArray::number(file->device) + ':' + QByteArray::number(file->inode);
     try {
-        if (!m_db || *identity != m_fileIdentity) {
+        if (!m_db || identity != m_fileIdentity) {
             m_db.reset();
             auto db = std::make_unique<SqliteDb>();
             db->open(native, SQLITE_OPEN_READONLY);
             m_db = std::move(db);
-            m_fileIdentity = *identity;
+            m_fileIdentity = identity;
             ++m_connections;
         }
         // Changes with every commit of another connection; a fresh
