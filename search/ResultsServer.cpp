@@ -468,7 +468,7 @@ bool ResultsServer::tryListen()
                              answer.contentType.constData());
     };
     // Any path is a results request or a picture; the handler tells them apart.
-    // Every path is a results request; "." alone would not match a decoded line break.
+    // The pattern matches decoded line breaks too, which "." would not.
     server->Get("[\\s\\S]*", serve);
     server->Post("[\\s\\S]*", serve);
 
