@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -20,11 +19,8 @@ constexpr int kIoprioWhoProcess = 1;
 
 long long inodeOf(const QString& path)
 {
-    struct stat info
-    {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return static_cast<long long>(info.st_ino);
+    const std::optional<FileIdentity> file = fileIdentityOf(FileCatalog::nativePath(path));
+    return file ? static_cast<long long>(file->inode) : 0;
 }
 
 } // namespace
