@@ -72,9 +72,15 @@ void ResultsTable::fill(const StatementResult& result)
     setRows(std::move(rows));
 }
 
+ResultsTable::SharedRows ResultsTable::noRows()
+{
+    static const SharedRows empty = std::make_shared<const std::vector<ResultRow>>();
+    return empty;
+}
+
 void ResultsTable::clear()
 {
-    setRows(std::vector<ResultRow>());
+    m_rows = noRows();
 }
 
 void ResultsTable::setRows(std::vector<ResultRow> rows)
@@ -84,7 +90,7 @@ void ResultsTable::setRows(std::vector<ResultRow> rows)
 
 void ResultsTable::setRows(SharedRows rows)
 {
-    m_rows = rows ? std::move(rows) : std::make_shared<const std::vector<ResultRow>>();
+    m_rows = rows ? std::move(rows) : noRows();
 }
 
 void ResultsTable::sortBy(const QString& key)

@@ -47,5 +47,7 @@ public:
     void setRows(SharedRows rows);
 
 private:
-    SharedRows m_rows = std::make_shared<const std::vector<ResultRow>>();
+    // One empty list serves every empty table: each page request clears its table.
+    static SharedRows noRows();
+    SharedRows m_rows = noRows();
 };
