@@ -128,6 +128,10 @@ class LookTest(SidebarTestCase):
         wait_for(lambda: all(os.path.exists(c) for c in caches), timeout=20,
                  what="weather, news and adverts downloaded")
         sidebar.wait_for_log(r"showing ", timeout=25)
+        # Docked, the bar spans the screen's height; on a loaded machine the
+        # window manager may apply that after the first pictures are shown.
+        wait_for(lambda: x.geometry(window)[3] == height, timeout=10,
+                 what="the sidebar docked at the screen's full height")
         time.sleep(0.5)  # the last hand-overs painted
         return x, window, sidebar
 
