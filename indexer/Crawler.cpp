@@ -268,8 +268,9 @@ void Crawler::write(ExtractedFile file)
     }
     if (extraction.truncated) {
         ++m_stats.truncated;
-        qCInfo(lcIndexer).noquote() << "indexed only the start of" << shown(path) << "("
-                                    << extraction.format.c_str() << ", a size or time limit)";
+        qCInfo(lcIndexer).noquote() << "indexed only the start of" << shown(path)
+                                    << QStringLiteral("(%1, a size or time limit)")
+                                           .arg(QString::fromStdString(extraction.format));
     }
     ensureBatch();
     // The stamp from before the read: if the file changed meanwhile, the next
