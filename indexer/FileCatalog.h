@@ -44,7 +44,7 @@ struct CatalogStats
 class FileCatalog
 {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     explicit FileCatalog(QString path);
     // Opens for writing, creating the folder and the file as needed.

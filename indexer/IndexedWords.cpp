@@ -1,18 +1,20 @@
 #include "indexer/IndexedWords.h"
 
+#include "indexer/AsciiCase.h"
+#include "indexer/ExtractionLimits.h"
+
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <memory_resource>
+#include <random>
 #include <stdexcept>
-#include <unordered_set>
 #include <vector>
 
 namespace {
-
-struct TransparentHash
-{
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
 
 template <typename Visit> struct TokenizeContext
 {
@@ -28,6 +30,141 @@ int onToken(void* context, int flags, const char* token, int size, int, int)
             std::string_view(token, static_cast<size_t>(size)));
     return SQLITE_OK;
 }
+
+// Among the ASCII bytes the tokenizer's word characters are the letters and
+// digits; every other ASCII byte ends a word. Bytes of multi-byte characters
+// are never ASCII, so a stretch between separators is tokenized on its own
+// exactly as within the whole text.
+enum ByteClass : uint8_t
+{
+    kSeparator,
+    kAsciiWordByte,
+    kOtherByte
+};
+constexpr std::array<ByteClass, 256> kByteClass = [] {
+    std::array<ByteClass, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte)
+        classes[byte] = byte >= 0x80 ? kOtherByte
+                        : (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                                (byte >= '0' && byte <= '9')
+                            ? kAsciiWordByte
+                            : kSeparator;
+    return classes;
+}();
+
+// A word's hash, eight bytes at a time (most words fit in one step), mixed
+// with a seed of the process: a crafted file cannot pile its words onto one
+// run of slots without knowing it.
+uint64_t hashOf(std::string_view word, uint64_t seed)
+{
+    constexpr uint64_t kFactor = 0x9e3779b97f4a7c15ull;
+    uint64_t hash = (seed ^ word.size()) * kFactor;
+    size_t at = 0;
+    for (; at + 8 <= word.size(); at += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, word.data() + at, 8);
+        hash = (hash ^ chunk) * kFactor;
+        hash ^= hash >> 32;
+    }
+    uint64_t tail = 0;
+    for (size_t shift = 0; at < word.size(); ++at, shift += 8)
+        tail |= uint64_t{static_cast<unsigned char>(word[at])} << shift;
+    hash ^= tail;
+    // The finalizer of MurmurHash3: every bit of the input reaches the low bits.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    return hash ^ (hash >> 33);
+}
+
+uint64_t processSeed()
+{
+    static const uint64_t seed = [] {
+        std::random_device random;
+        return (uint64_t{random()} << 32) ^ random();
+    }();
+    return seed;
+}
+
+// Equal words: most are a few bytes long, shorter than the call to memcmp.
+bool sameWord(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t at = 0; at < a.size(); ++at)
+        if (a[at] != b[at])
+            return false;
+    return true;
+}
+
+// The distinct words of one file, by open addressing. Most words of a text
+// are repeats: the standard containers' hashing and node per word cost more
+// than the rest of the work together.
+class WordSet
+{
+public:
+    WordSet() : m_slots(1024), m_seed(processSeed()) {}
+
+    // Adds a word not seen before as keep(word) gives it, a view that must
+    // outlive the set. An empty word (a lone combining mark folds to one) is
+    // left out: it cannot be written back, and the padding stands in for it.
+    template <typename Keep> void insert(std::string_view word, Keep keep)
+    {
+        if (word.empty())
+            return;
+        const uint64_t hash = hashOf(word, m_seed);
+        size_t at = slotOf(hash);
+        for (; !m_slots[at].word.empty(); at = (at + 1) & (m_slots.size() - 1))
+            if (m_slots[at].hash == hash && sameWord(m_slots[at].word, word))
+                return;
+        m_slots[at] = {keep(word), hash};
+        if (++m_size * 2 > m_slots.size())
+            grow();
+    }
+
+    std::vector<std::string_view> words() const
+    {
+        std::vector<std::string_view> words;
+        words.reserve(m_size);
+        for (const Slot& slot : m_slots)
+            if (!slot.word.empty())
+                words.push_back(slot.word);
+        return words;
+    }
+
+private:
+    struct Slot
+    {
+        std::string_view word;
+        uint64_t hash = 0;
+    };
+
+    size_t slotOf(uint64_t hash) const { return hash & (m_slots.size() - 1); }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.word.empty())
+                continue;
+            size_t at = slotOf(slot.hash);
+            while (!m_slots[at].word.empty())
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    const uint64_t m_seed;
+    size_t m_size = 0;
+};
+
+// The kinds of packed value: the distinct words with the number of padding
+// words, or the text itself.
+constexpr char kPackedWords = 'w';
+constexpr char kPackedText = 't';
 
 } // namespace
 
@@ -68,29 +205,57 @@ template <typename Visit> void IndexedWords::tokenize(std::string_view text, Vis
                     &onToken<Visit>);
 }
 
-std::optional<std::string> IndexedWords::removalText(std::string_view text)
+template <typename Visit> void IndexedWords::visitDistinct(std::string_view text, Visit visit)
 {
-    // The words of one file live in one arena, given back whole at the end:
-    // no allocation and release per distinct word.
+    // The words of one file live in one arena, given back whole at the end.
     std::pmr::monotonic_buffer_resource arena(64 * 1024);
-    std::pmr::unordered_set<std::pmr::string, TransparentHash, std::equal_to<>> distinct(&arena);
+    WordSet distinct;
     size_t count = 0;
-    tokenize(text, [&](std::string_view word) {
-        ++count;
-        if (distinct.find(word) == distinct.end())
-            distinct.emplace(word);
-    });
-    if (count == 0)
-        return std::string();
-    std::vector<std::string_view> words(distinct.begin(), distinct.end());
-    std::sort(words.begin(), words.end());
-
-    std::string removal;
-    for (const std::string_view word : words) {
-        if (!removal.empty())
-            removal += ' ';
-        removal += word;
+    // An ASCII word is what the tokenizer makes of it, lower-cased: it is
+    // folded into a copy of the text as it is scanned. Only stretches
+    // with other bytes go through the tokenizer, their new words copied out.
+    const std::unique_ptr<char[]> folded(new char[text.size()]);
+    const auto same = [](std::string_view word) {
+        return word;
+    };
+    const auto copied = [&](std::string_view word) {
+        char* copy = static_cast<char*>(arena.allocate(word.size(), 1));
+        std::copy(word.begin(), word.end(), copy);
+        return std::string_view(copy, word.size());
+    };
+    for (size_t at = 0; at < text.size();) {
+        if (kByteClass[static_cast<unsigned char>(text[at])] == kSeparator) {
+            ++at;
+            continue;
+        }
+        const size_t start = at;
+        bool ascii = true;
+        for (; at < text.size(); ++at) {
+            const ByteClass byteClass = kByteClass[static_cast<unsigned char>(text[at])];
+            if (byteClass == kSeparator)
+                break;
+            ascii = ascii && byteClass == kAsciiWordByte;
+            folded[at] = asciiLower(text[at]);
+        }
+        if (ascii) {
+            ++count;
+            const std::string_view word(folded.get() + start, at - start);
+            distinct.insert(word, same);
+        } else {
+            tokenize(text.substr(start, at - start), [&](std::string_view word) {
+                ++count;
+                distinct.insert(word, copied);
+            });
+        }
     }
+    std::vector<std::string_view> words = distinct.words();
+    // Sorted, the list packs well.
+    std::sort(words.begin(), words.end());
+    visit(words, count);
+}
+
+bool IndexedWords::foldsBack(const std::vector<std::string_view>& words)
+{
     // Each folded word must come back as itself, alone: otherwise the index
     // would be told to drop words it never had. A word of ASCII lower-case
     // letters and digits always does, so only the others are tokenized again.
@@ -111,33 +276,111 @@ std::optional<std::string> IndexedWords::removalText(std::string_view text)
         same = same && at < others.size() && others[at] == word;
         ++at;
     });
-    if (!same || at != others.size())
-        return std::nullopt;
-    removal.reserve(removal.size() + (count - words.size()) * (words.front().size() + 1));
-    for (size_t padding = words.size(); padding < count; ++padding) {
-        removal += ' ';
-        removal += words.front();
+    return same && at == others.size();
+}
+
+namespace {
+
+// The most padding words a text within the extraction limit can need: each
+// word takes at least one byte and a separator. More is damage.
+constexpr size_t kMaxPadding = ExtractionLimits{}.maxTextBytes / 2 + 1;
+
+// The removal text: the words, then the shortest of them again for the padding,
+// which keeps it within twice the size of the text it stands for.
+std::string expand(const std::vector<std::string_view>& words, size_t padding)
+{
+    if (words.empty())
+        return std::string();
+    const std::string_view shortest =
+        *std::min_element(words.begin(), words.end(), [](std::string_view a, std::string_view b) {
+            return a.size() < b.size();
+        });
+    std::string removal;
+    size_t size = padding * (shortest.size() + 1);
+    for (const std::string_view word : words)
+        size += word.size() + 1;
+    removal.reserve(size);
+    for (const std::string_view word : words) {
+        if (!removal.empty())
+            removal += ' ';
+        removal += word;
     }
+    for (size_t i = 0; i < padding; ++i) {
+        removal += ' ';
+        removal += shortest;
+    }
+    return removal;
+}
+
+QByteArray compressed(std::string_view payload)
+{
+    // The fastest level: a sorted list of distinct words gains little from more effort.
+    return qCompress(reinterpret_cast<const uchar*>(payload.data()),
+                     static_cast<qsizetype>(payload.size()), 1);
+}
+
+} // namespace
+
+std::optional<std::string> IndexedWords::removalText(std::string_view text)
+{
+    std::optional<std::string> removal;
+    visitDistinct(text, [&](const std::vector<std::string_view>& words, size_t count) {
+        if (foldsBack(words))
+            removal = expand(words, count - words.size());
+    });
     return removal;
 }
 
 QByteArray IndexedWords::pack(std::string_view text)
 {
-    const std::optional<std::string> removal = removalText(text);
-    const std::string_view kept = removal ? std::string_view(*removal) : text;
-    // The fastest level: a list of distinct words gains little from more effort.
-    return qCompress(reinterpret_cast<const uchar*>(kept.data()),
-                     static_cast<qsizetype>(kept.size()), 1);
+    // The padding is kept as its count: on a typical text it is most of the
+    // words, and repeating it here would only be compressed away again.
+    std::string payload;
+    visitDistinct(text, [&](const std::vector<std::string_view>& words, size_t count) {
+        if (count - words.size() > kMaxPadding || !foldsBack(words))
+            return;
+        payload = kPackedWords + std::to_string(count - words.size());
+        for (const std::string_view word : words) {
+            payload += ' ';
+            payload += word;
+        }
+    });
+    if (payload.empty()) {
+        payload.reserve(text.size() + 1);
+        payload += kPackedText;
+        payload += text;
+    }
+    return compressed(payload);
 }
 
 std::optional<std::string> IndexedWords::unpack(const QByteArray& packed)
 {
-    // qUncompress gives an empty array for damaged input as for an empty
-    // text, which qCompress packs as four zero bytes and nothing else.
-    if (packed == QByteArray(4, '\0'))
-        return std::string();
-    const QByteArray text = qUncompress(packed);
-    if (text.isEmpty())
+    // qUncompress gives an empty array for damaged input; a packed value is
+    // never empty inside.
+    const QByteArray payload = qUncompress(packed);
+    if (payload.isEmpty())
         return std::nullopt;
-    return text.toStdString();
+    const std::string_view rest(payload.constData() + 1, static_cast<size_t>(payload.size() - 1));
+    if (payload.front() == kPackedText)
+        return std::string(rest);
+    if (payload.front() != kPackedWords)
+        return std::nullopt;
+    size_t padding = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), padding);
+    if (error != std::errc() || end == rest.data() || padding > kMaxPadding)
+        return std::nullopt;
+    std::vector<std::string_view> words;
+    for (std::string_view list(end, static_cast<size_t>(rest.data() + rest.size() - end));
+         !list.empty();) {
+        // Each word comes after one blank; an empty word is damage.
+        if (list.front() != ' ' || list.size() < 2 || list[1] == ' ')
+            return std::nullopt;
+        list.remove_prefix(1);
+        const size_t blank = std::min(list.find(' '), list.size());
+        words.push_back(list.substr(0, blank));
+        list.remove_prefix(blank);
+    }
+    if (words.empty() && padding > 0)
+        return std::nullopt;
+    return expand(words, padding);
 }

@@ -21,8 +21,10 @@ TEST(IndexedWordsTest, KeepsEachFoldedWordOncePaddedToTheWordCount)
         {"", ""},
         {" -- ... ", ""},
         {"Zebra apple zebra ZEBRA", "apple zebra apple apple"},
-        {"Crème brûlée, CRÈME!", "brulee creme brulee"},
-        {"x-ray x_ray 3.14", "14 3 ray x 14 14"},
+        {"Crème brûlée, CRÈME!", "brulee creme creme"},
+        {"x-ray x_ray 3.14", "14 3 ray x 3 3"},
+        // Words with other bytes inside, next to ASCII words and separators.
+        {"naïve-Naïve ÆON Ärger_ärger 1a\u00a0b", "1a arger b naive æon b b"},
     };
     IndexedWords words;
     for (const Case& c : cases) {
@@ -30,9 +32,20 @@ TEST(IndexedWordsTest, KeepsEachFoldedWordOncePaddedToTheWordCount)
         EXPECT_EQ(words.removalText(c.text), std::optional<std::string>(c.removal));
         EXPECT_EQ(IndexedWords::unpack(words.pack(c.text)), std::optional<std::string>(c.removal));
     }
+    // A long word sorting first must not be the padding: that would make the
+    // removal text of a few megabytes of text terabytes long.
+    std::string longFirst(100000, 'a');
+    for (int i = 0; i < 200000; ++i)
+        longFirst += " b";
+    EXPECT_EQ(words.removalText(longFirst)->size(), 100000u + 2 * 200000);
+
+    const auto packed = [](const char* payload) {
+        return qCompress(QByteArray(payload));
+    };
     for (const QByteArray& damaged :
-         {QByteArray("\x00\x00\x01\x00garbage", 11), QByteArray("\x00\x00\x00\x00x", 5)})
-        EXPECT_FALSE(IndexedWords::unpack(damaged).has_value());
+         {QByteArray("\x00\x00\x01\x00garbage", 11), QByteArray("\x00\x00\x00\x00x", 5),
+          packed("w99999999999 a"), packed("w3"), packed("w0  a"), packed("w a"), packed("x")})
+        EXPECT_FALSE(IndexedWords::unpack(damaged).has_value()) << damaged.toHex().constData();
 }
 
 // A catalogue and a plain FTS5 table that keeps its text, fed the same files:
