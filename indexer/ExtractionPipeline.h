@@ -39,7 +39,10 @@ struct ExtractedFile
 class ExtractionPipeline
 {
 public:
-    ExtractionPipeline(const TextExtractor& extractor, ExtractionGuard* guard, int maxFiles = 32,
+    // A job is a path and a name: a wide window of them keeps the reader and
+    // the packer ahead of the writer, which otherwise waits on them at every
+    // run of small files. The text waiting is what costs memory; it has its own bound.
+    ExtractionPipeline(const TextExtractor& extractor, ExtractionGuard* guard, int maxFiles = 1024,
                        size_t maxWaitingBytes = 32u << 20);
     // Drops the files not started, waits for the one being read.
     ~ExtractionPipeline();
