@@ -3,6 +3,8 @@
 #include "indexer/AsciiCase.h"
 #include "indexer/ExtractionLimits.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -281,33 +283,51 @@ bool IndexedWords::foldsBack(const std::vector<std::string_view>& words)
 
 namespace {
 
-// The most padding words a text within the extraction limit can need: each
-// word takes at least one byte and a separator. More is damage.
-constexpr size_t kMaxPadding = ExtractionLimits{}.maxTextBytes / 2 + 1;
+// The largest packed value and removal text a file can need: the catalogue is
+// given texts cut at the extraction limit, and folding lengthens a word by
+// half at most. Anything larger is damage, refused before it is allocated.
+constexpr size_t kMaxUnpackedBytes = 4 * ExtractionLimits{}.maxTextBytes;
 
-// The removal text: the words, then the shortest of them again for the padding,
-// which keeps it within twice the size of the text it stands for.
-std::string expand(const std::vector<std::string_view>& words, size_t padding)
+std::string_view shortestOf(const std::vector<std::string_view>& words)
+{
+    return *std::min_element(
+        words.begin(), words.end(),
+        [](std::string_view a, std::string_view b) { return a.size() < b.size(); });
+}
+
+// The size of the removal text: the words, then the shortest of them again
+// for the padding; nothing when it would be larger than any file can need.
+std::optional<size_t> removalSize(const std::vector<std::string_view>& words, size_t padding)
 {
     if (words.empty())
-        return std::string();
-    const std::string_view shortest =
-        *std::min_element(words.begin(), words.end(), [](std::string_view a, std::string_view b) {
-            return a.size() < b.size();
-        });
-    std::string removal;
-    size_t size = padding * (shortest.size() + 1);
+        return padding == 0 ? std::optional<size_t>(0) : std::nullopt;
+    const size_t step = shortestOf(words).size() + 1;
+    if (padding > kMaxUnpackedBytes / step)
+        return std::nullopt;
+    size_t size = padding * step;
     for (const std::string_view word : words)
         size += word.size() + 1;
-    removal.reserve(size);
+    return size <= kMaxUnpackedBytes ? std::optional<size_t>(size) : std::nullopt;
+}
+
+std::optional<std::string> expand(const std::vector<std::string_view>& words, size_t padding)
+{
+    const std::optional<size_t> size = removalSize(words, padding);
+    if (!size)
+        return std::nullopt;
+    std::string removal;
+    removal.reserve(*size);
     for (const std::string_view word : words) {
         if (!removal.empty())
             removal += ' ';
         removal += word;
     }
-    for (size_t i = 0; i < padding; ++i) {
-        removal += ' ';
-        removal += shortest;
+    if (padding > 0) {
+        const std::string_view shortest = shortestOf(words);
+        for (size_t i = 0; i < padding; ++i) {
+            removal += ' ';
+            removal += shortest;
+        }
     }
     return removal;
 }
@@ -337,7 +357,7 @@ QByteArray IndexedWords::pack(std::string_view text)
     // words, and repeating it here would only be compressed away again.
     std::string payload;
     visitDistinct(text, [&](const std::vector<std::string_view>& words, size_t count) {
-        if (count - words.size() > kMaxPadding || !foldsBack(words))
+        if (!foldsBack(words) || !removalSize(words, count - words.size()))
             return;
         payload = kPackedWords + std::to_string(count - words.size());
         for (const std::string_view word : words) {
@@ -355,8 +375,10 @@ QByteArray IndexedWords::pack(std::string_view text)
 
 std::optional<std::string> IndexedWords::unpack(const QByteArray& packed)
 {
-    // qUncompress gives an empty array for damaged input; a packed value is
-    // never empty inside.
+    // qUncompress allocates the size the value declares up front, and gives
+    // an empty array for damaged input; a packed value is never empty inside.
+    if (packed.size() < 4 || qFromBigEndian<quint32>(packed.constData()) > kMaxUnpackedBytes + 1)
+        return std::nullopt;
     const QByteArray payload = qUncompress(packed);
     if (payload.isEmpty())
         return std::nullopt;
@@ -367,7 +389,7 @@ std::optional<std::string> IndexedWords::unpack(const QByteArray& packed)
         return std::nullopt;
     size_t padding = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), padding);
-    if (error != std::errc() || end == rest.data() || padding > kMaxPadding)
+    if (error != std::errc() || end == rest.data())
         return std::nullopt;
     std::vector<std::string_view> words;
     for (std::string_view list(end, static_cast<size_t>(rest.data() + rest.size() - end));
@@ -380,7 +402,5 @@ std::optional<std::string> IndexedWords::unpack(const QByteArray& packed)
         words.push_back(list.substr(0, blank));
         list.remove_prefix(blank);
     }
-    if (words.empty() && padding > 0)
-        return std::nullopt;
     return expand(words, padding);
 }

@@ -44,7 +44,9 @@ TEST(IndexedWordsTest, KeepsEachFoldedWordOncePaddedToTheWordCount)
     };
     for (const QByteArray& damaged :
          {QByteArray("\x00\x00\x01\x00garbage", 11), QByteArray("\x00\x00\x00\x00x", 5),
-          packed("w99999999999 a"), packed("w3"), packed("w0  a"), packed("w a"), packed("x")})
+          packed("w99999999999 a"), packed("w3"), packed("w0  a"), packed("w a"), packed("x"),
+          // Declares 2 GiB unpacked: refused before anything is allocated.
+          QByteArray("\x85\x00\x00\x00\x00\x01\x00\x00", 8)})
         EXPECT_FALSE(IndexedWords::unpack(damaged).has_value()) << damaged.toHex().constData();
 }
 
