@@ -17,15 +17,13 @@ std::optional<QByteArray> CatalogVersion::current()
         m_db.reset();
         return std::nullopt;
     }
-    const QByteArray identity =
-        QByteArray::number(file->device) + ':' + QByteArray::number(file->inode);
     try {
-        if (!m_db || identity != m_fileIdentity) {
+        if (!m_db || !m_file.sameFileAs(*file)) {
             m_db.reset();
             auto db = std::make_unique<SqliteDb>();
             db->open(native, SQLITE_OPEN_READONLY);
             m_db = std::move(db);
-            m_fileIdentity = identity;
+            m_file = *file;
             ++m_connections;
         }
         // Changes with every commit of another connection; a fresh
@@ -33,8 +31,8 @@ std::optional<QByteArray> CatalogVersion::current()
         SqliteStmt version(*m_db, "PRAGMA data_version");
         if (!version.step())
             return std::nullopt;
-        return m_fileIdentity + ':' + QByteArray::number(m_connections) + ':' +
-               QByteArray::number(version.integer(0));
+        return QByteArray::number(m_file.device) + ':' + QByteArray::number(m_file.inode) + ':' +
+               QByteArray::number(m_connections) + ':' + QByteArray::number(version.integer(0));
     } catch (const SqliteError& error) {
         qCDebug(lcSearch) << "catalogue version unknown:" << error.what();
         m_db.reset();

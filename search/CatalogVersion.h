@@ -1,5 +1,7 @@
 #pragma once
 
+#include "indexer/FileCatalog.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,7 +30,7 @@ private:
     QString m_path;
     std::mutex m_mutex;
     std::unique_ptr<SqliteDb> m_db;
-    QByteArray m_fileIdentity;
+    FileIdentity m_file; // the file m_db reads
     // Counts the connections opened: each starts its own change count.
     quint64 m_connections = 0;
 };
