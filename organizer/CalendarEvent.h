@@ -37,6 +37,10 @@ struct CalendarEvent
     // 0xRRGGBB, or 0 for the default colour.
     int labelColor = 0;
     qint64 parentId = 0;
+    // A changed or deleted occurrence: the start its series gives the
+    // occurrence it replaces (its key, like RFC 5545's RECURRENCE-ID), and
+    // that occurrence's number in the series, kept for other readers.
+    QDateTime originalStart;
     int recurrenceIndex = -1;
     // RFC 5545 RRULE value, without the "RRULE:" prefix.
     QString recurrenceInfo;
@@ -60,8 +64,17 @@ QString countText(qint64 count, const char* singular, const char* plural);
 namespace EventTime {
 
 QString toText(const QDateTime& value);
-// An invalid QDateTime for an empty or unreadable text.
+// Reads the stored form and the other common ISO 8601 forms: "T" or a blank
+// between date and time, seconds and fractions optional, the basic form
+// without separators, a date alone, and "Z" or an offset (converted to local
+// time). An invalid QDateTime for an empty or unreadable text.
 QDateTime fromText(const QString& text);
+// Whether text is already in the stored form.
+bool isStoredForm(const QString& text);
+// The local moment a wall clock shows at date and time. A time in the hour
+// skipped when the clocks go forward is moved forward by the gap (02:30
+// becomes 03:30), as calendars and RFC 5545 do.
+QDateTime wallClock(const QDate& date, const QTime& time);
 // Milliseconds dropped, so that a moment compares with stored texts as it reads.
 QDateTime toSeconds(const QDateTime& value);
 

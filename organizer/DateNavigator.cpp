@@ -49,14 +49,10 @@ void DateNavigator::paintEvent(QPaintEvent*)
         marks.shownFrom = days.first();
         marks.shownTo = days.last();
     }
-    const QDateTime from(m_firstMonth, QTime(0, 0));
-    for (const Occurrence& occurrence : m_owner.occurrences(from, from.addMonths(3)))
-        for (QDate day = occurrence.start.date(); day <= occurrence.finish.date() && day.isValid();
-             day = day.addDays(1)) {
-            marks.busy.insert(day);
-            if (marks.busy.size() > 200)
-                break;
-        }
+    const QDate last = m_firstMonth.addMonths(3).addDays(-1);
+    marks.busy = MiniMonth::busyDays(
+        m_owner.occurrences(m_firstMonth.startOfDay(), last.addDays(1).startOfDay()), m_firstMonth,
+        last);
     for (int i = 0; i < 3; ++i)
         MiniMonth::paint(painter, monthRect(i), m_firstMonth.addMonths(i), marks);
     painter.setPen(Qt::black);

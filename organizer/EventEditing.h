@@ -4,18 +4,34 @@
 #include "organizer/Occurrences.h"
 
 // Changes to events as the calendar makes them, occurrences of a series
-// included, with the reminder re-armed for what changed. Each call is one
-// store transaction (two for the few that touch two rows).
+// included. Each call is one store transaction. A pending reminder is worked
+// out anew only when the start, the lead time, the reminder switch or the
+// recurrence changes; otherwise a dismissal or a snooze stays as it was.
 namespace EventEditing {
 
 // Sets ReminderDate and ActualStart for the next occurrence to come after now.
 void armReminder(CalendarEvent& event, const std::vector<CalendarEvent>& exceptions,
                  const QDateTime& now);
 
+// What saving a series as edited does to its changed and deleted occurrences.
+// Each keeps its day; when the series' time of day moves, its key moves along.
+struct SeriesEditPlan
+{
+    // Those still on an occurrence of the edited series, with their new key
+    // and number (only those that change).
+    std::vector<CalendarEvent> rekeyed;
+    // Those on no occurrence any more: removed with the save.
+    std::vector<CalendarEvent> dropped;
+};
+SeriesEditPlan planSeriesEdit(const CalendarEvent& stored, const CalendarEvent& edited,
+                              const std::vector<CalendarEvent>& exceptions);
+// The changed and deleted occurrences that saving edited would remove.
+std::vector<CalendarEvent> droppedBySave(const EventStore& store, const CalendarEvent& edited);
+
 // Stores a new event (a series when it has a recurrence).
 qint64 create(EventStore& store, CalendarEvent event, const QDateTime& now);
-// Writes an edited row back: a single event, a whole series or a changed
-// occurrence row.
+// Writes an edited row back: a single event, a whole series (see
+// planSeriesEdit) or a changed occurrence row.
 void save(EventStore& store, CalendarEvent event, const QDateTime& now);
 // Stores the edited fields of one occurrence of a series as its own row.
 void saveOccurrence(EventStore& store, const Occurrence& occurrence, CalendarEvent edited,

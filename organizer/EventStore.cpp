@@ -1,9 +1,11 @@
 #include "organizer/EventStore.h"
 
+#include "organizer/Occurrences.h"
 #include "organizer/OrganizerLog.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <sqlite3.h>
 #include <utility>
@@ -14,9 +16,25 @@ namespace {
 // to freeze the window for good.
 constexpr int kBusyTimeoutMs = 3000;
 
-const char* const kColumns =
+// The columns every organizer database has had; a file without them is not ours.
+const char* const kDocumentedColumns =
     "ID, Start, Finish, Caption, Message, Location, Type, Options, State, LabelColor, ParentID, "
     "RecurrenceIndex, RecurrenceInfo, ReminderDate, ReminderMinutes, ActualStart, ActualFinish";
+// What is read: the documented columns and the exceptions' key, added later.
+const char* const kColumns =
+    "ID, Start, Finish, Caption, Message, Location, Type, Options, State, LabelColor, ParentID, "
+    "RecurrenceIndex, RecurrenceInfo, ReminderDate, ReminderMinutes, ActualStart, ActualFinish, "
+    "OriginalStart";
+// The date-time columns, each in the stored form once the store has read it.
+const char* const kTimeColumns[] = {"Start",       "Finish",       "ReminderDate",
+                                    "ActualStart", "ActualFinish", "OriginalStart"};
+// Matches the stored form; anything else is a candidate for normalising.
+// Changed and deleted occurrences that name their occurrence by number only,
+// as the rows of earlier versions and of other programs do.
+const char* const kUnkeyedExceptions = "Type IN (2, 3) AND ParentID IS NOT NULL AND "
+                                       "OriginalStart IS NULL AND RecurrenceIndex >= 0";
+const char* const kStoredFormGlob =
+    "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'";
 
 QString nullableText(const QDateTime& value)
 {
@@ -97,9 +115,19 @@ EventStore EventStore::openFile(const QString& path)
     }
     EventStore store(db);
     // Fails on a file that is not a database or has no complete Events table.
-    Statement check(
-        store, QStringLiteral("SELECT %1 FROM Events LIMIT 0").arg(QString::fromLatin1(kColumns)));
-    check.step();
+    {
+        Statement check(store, QStringLiteral("SELECT %1 FROM Events LIMIT 0")
+                                   .arg(QString::fromLatin1(kDocumentedColumns)));
+        check.step();
+    }
+    try {
+        store.upgrade();
+    } catch (const StoreError& error) {
+        throw StoreError(QStringLiteral("The organizer database \"%1\" could not be brought up to "
+                                        "date; it was left as it was: %2")
+                             .arg(path, QString::fromUtf8(error.what()))
+                             .toStdString());
+    }
     return store;
 }
 
@@ -136,13 +164,16 @@ EventStore::EventStore(sqlite3* db) : m_db(db)
     sqlite3_extended_result_codes(m_db, 1);
 }
 
-EventStore::EventStore(EventStore&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+EventStore::EventStore(EventStore&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_seenDataVersion(other.m_seenDataVersion)
+{}
 
 EventStore& EventStore::operator=(EventStore&& other) noexcept
 {
     if (this != &other) {
         sqlite3_close(m_db);
         m_db = std::exchange(other.m_db, nullptr);
+        m_seenDataVersion = other.m_seenDataVersion;
     }
     return *this;
 }
@@ -179,6 +210,19 @@ void EventStore::exec(const char* sql) const
 
 void EventStore::transaction(const std::function<void()>& body)
 {
+    // Inside a transaction already: a savepoint, so that a failing part
+    // undoes only itself and the outer transaction decides.
+    if (!sqlite3_get_autocommit(m_db)) {
+        exec("SAVEPOINT part");
+        try {
+            body();
+            exec("RELEASE part");
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK TO part; RELEASE part", nullptr, nullptr, nullptr);
+            throw;
+        }
+        return;
+    }
     // IMMEDIATE takes the write lock up front, so a busy database is waited
     // for before anything is changed.
     exec("BEGIN IMMEDIATE");
@@ -211,6 +255,7 @@ void bindEvent(auto& statement, const CalendarEvent& event)
     statement.bind(14, static_cast<qint64>(event.reminderMinutes));
     statement.bind(15, nullableText(event.actualStart));
     statement.bind(16, nullableText(event.actualFinish));
+    statement.bind(17, nullableText(event.originalStart));
 }
 
 } // namespace
@@ -222,8 +267,9 @@ qint64 EventStore::insert(CalendarEvent& event)
                             QStringLiteral("INSERT INTO Events (Start, Finish, Caption, Message, "
                                            "Location, Type, Options, State, LabelColor, ParentID, "
                                            "RecurrenceIndex, RecurrenceInfo, ReminderDate, "
-                                           "ReminderMinutes, ActualStart, ActualFinish) VALUES "
-                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                           "ReminderMinutes, ActualStart, ActualFinish, "
+                                           "OriginalStart) VALUES "
+                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         bindEvent(statement, event);
         statement.step();
         event.id = sqlite3_last_insert_rowid(m_db);
@@ -240,10 +286,10 @@ void EventStore::update(const CalendarEvent& event)
                                                   "LabelColor = ?, ParentID = ?, "
                                                   "RecurrenceIndex = ?, RecurrenceInfo = ?, "
                                                   "ReminderDate = ?, ReminderMinutes = ?, "
-                                                  "ActualStart = ?, ActualFinish = ? "
-                                                  "WHERE ID = ?"));
+                                                  "ActualStart = ?, ActualFinish = ?, "
+                                                  "OriginalStart = ? WHERE ID = ?"));
         bindEvent(statement, event);
-        statement.bind(17, event.id);
+        statement.bind(18, event.id);
         statement.step();
     });
 }
@@ -286,6 +332,7 @@ std::vector<CalendarEvent> EventStore::selectEvents(const QString& where,
         event.reminderMinutes = statement.isNull(14) ? 15 : static_cast<int>(statement.integer(14));
         event.actualStart = EventTime::fromText(statement.text(15));
         event.actualFinish = EventTime::fromText(statement.text(16));
+        event.originalStart = EventTime::fromText(statement.text(17));
         // A row without a readable start or finish cannot be placed anywhere.
         if (!event.start.isValid() || !event.finish.isValid()) {
             qCWarning(lcOrganizer) << "skipping event" << event.id << "with unreadable dates";
@@ -385,4 +432,122 @@ void EventStore::setReminder(qint64 id, const QDateTime& due, const QDateTime& o
         statement.bind(3, id);
         statement.step();
     });
+}
+
+bool EventStore::hasColumn(const char* name) const
+{
+    Statement statement(*this, QStringLiteral("PRAGMA table_info(Events)"));
+    while (statement.step())
+        if (statement.text(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void EventStore::upgrade()
+{
+    const bool keyed = hasColumn("OriginalStart");
+    if (keyed && !needsAdopting())
+        return;
+    transaction([&] {
+        if (!keyed) {
+            qCInfo(lcOrganizer) << "keying the changed and deleted occurrences by their start";
+            exec("ALTER TABLE Events ADD COLUMN OriginalStart TEXT");
+        }
+        adoptRows();
+    });
+    m_seenDataVersion = dataVersion();
+}
+
+void EventStore::adoptForeignRows()
+{
+    // Only when another program has written since the last look.
+    const qint64 version = dataVersion();
+    if (version == m_seenDataVersion)
+        return;
+    m_seenDataVersion = version;
+    if (needsAdopting())
+        transaction([&] { adoptRows(); });
+}
+
+qint64 EventStore::dataVersion() const
+{
+    Statement statement(*this, QStringLiteral("PRAGMA data_version"));
+    return statement.step() ? statement.integer(0) : 0;
+}
+
+QString EventStore::foreignTimesCondition()
+{
+    QStringList parts;
+    for (const char* column : kTimeColumns)
+        parts << QStringLiteral("%1 NOT GLOB %2")
+                     .arg(QString::fromLatin1(column), QString::fromLatin1(kStoredFormGlob));
+    return parts.join(QStringLiteral(" OR "));
+}
+
+bool EventStore::needsAdopting() const
+{
+    Statement statement(*this,
+                        QStringLiteral("SELECT EXISTS (SELECT 1 FROM Events WHERE %1) OR "
+                                       "EXISTS (SELECT 1 FROM Events WHERE %2)")
+                            .arg(foreignTimesCondition(), QLatin1String(kUnkeyedExceptions)));
+    return statement.step() && statement.integer(0) != 0;
+}
+
+void EventStore::adoptRows()
+{
+    // Times in another ISO 8601 form (as scripts write them) are rewritten in
+    // the stored form, so that comparing texts compares moments; what cannot
+    // be read is left as it is.
+    struct Rewrite
+    {
+        qint64 id;
+        const char* column;
+        QString text;
+    };
+    std::vector<Rewrite> rewrites;
+    {
+        QStringList columns;
+        for (const char* column : kTimeColumns)
+            columns << QString::fromLatin1(column);
+        Statement select(*this,
+                         QStringLiteral("SELECT ID, %1 FROM Events WHERE %2")
+                             .arg(columns.join(QStringLiteral(", ")), foreignTimesCondition()));
+        while (select.step())
+            for (int i = 0; i < int(std::size(kTimeColumns)); ++i) {
+                const QString text = select.text(i + 1);
+                if (text.isNull() || EventTime::isStoredForm(text))
+                    continue;
+                const QDateTime value = EventTime::fromText(text);
+                if (value.isValid())
+                    rewrites.push_back(
+                        {select.integer(0), kTimeColumns[i], EventTime::toText(value)});
+            }
+    }
+    for (const Rewrite& rewrite : rewrites) {
+        Statement update(*this, QStringLiteral("UPDATE Events SET %1 = ? WHERE ID = ?")
+                                    .arg(QString::fromLatin1(rewrite.column)));
+        update.bind(1, rewrite.text);
+        update.bind(2, rewrite.id);
+        update.step();
+    }
+    if (!rewrites.empty())
+        qCInfo(lcOrganizer) << "rewrote" << rewrites.size() << "times in the stored form";
+
+    // Changed and deleted occurrences written by number only get the start
+    // their series gives that number.
+    std::vector<std::pair<qint64, QDateTime>> keys;
+    for (const CalendarEvent& row :
+         selectEvents(QStringLiteral("WHERE ") + QLatin1String(kUnkeyedExceptions), {})) {
+        const auto series = find(row.parentId);
+        if (!series || series->type != EventType::Series)
+            continue;
+        if (const auto start = occurrenceStartAt(*series, row.recurrenceIndex))
+            keys.emplace_back(row.id, *start);
+    }
+    for (const auto& [id, start] : keys) {
+        Statement update(*this, QStringLiteral("UPDATE Events SET OriginalStart = ? WHERE ID = ?"));
+        update.bind(1, EventTime::toText(start));
+        update.bind(2, id);
+        update.step();
+    }
 }

@@ -28,7 +28,10 @@ class EventStore : public UpcomingSource
 {
 public:
     // Opens an existing database; never creates the file or the table.
-    // Throws StoreError when the file is missing, unreadable or not ours.
+    // A database of an earlier version is brought up to date, and rows
+    // written by other programs adopted (adoptForeignRows), in one
+    // transaction. Throws StoreError when the file is missing, unreadable,
+    // not ours, or cannot be brought up to date.
     static EventStore openFile(const QString& path);
     // A fresh database in memory with the shipped schema, for tests and tools.
     static EventStore openInMemory();
@@ -43,6 +46,13 @@ public:
 
     // How long a change waits for another process's lock before it fails.
     void setBusyTimeout(int milliseconds);
+    // Runs body as one transaction: all its changes are stored or none.
+    // Nested calls join the transaction around them.
+    void transaction(const std::function<void()>& body);
+    // Brings rows that another program wrote since the last call into the
+    // store's form: times in another ISO 8601 form rewritten, occurrences
+    // keyed by number given their start. Cheap when nothing was written.
+    void adoptForeignRows();
 
     // Stores a new row and returns its ID (also written into event.id).
     qint64 insert(CalendarEvent& event);
@@ -76,10 +86,19 @@ private:
     explicit EventStore(sqlite3* db);
     class Statement;
     void exec(const char* sql) const;
-    void transaction(const std::function<void()>& body);
+    // Adds what later versions keep and adopts the rows of other writers, in
+    // one transaction: a killed process leaves the file as it was.
+    void upgrade();
+    bool hasColumn(const char* name) const;
+    qint64 dataVersion() const;
+    static QString foreignTimesCondition();
+    bool needsAdopting() const;
+    void adoptRows();
     std::vector<CalendarEvent> selectEvents(const QString& where,
                                             const std::vector<QString>& binds) const;
     [[noreturn]] void fail(const QString& what) const;
 
     sqlite3* m_db = nullptr;
+    // SQLite's count of other connections' commits when rows were last adopted.
+    qint64 m_seenDataVersion = -1;
 };

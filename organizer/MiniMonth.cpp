@@ -65,6 +65,17 @@ void paint(QPainter& painter, const QRect& area, const QDate& month, const Marks
     painter.restore();
 }
 
+QSet<QDate> busyDays(const std::vector<Occurrence>& occurrences, const QDate& first,
+                     const QDate& last)
+{
+    QSet<QDate> busy;
+    for (const Occurrence& occurrence : occurrences)
+        for (QDate day = std::max(occurrence.start.date(), first);
+             day.isValid() && day <= std::min(occurrence.lastDay(), last); day = day.addDays(1))
+            busy.insert(day);
+    return busy;
+}
+
 std::optional<QDate> dateAt(const QRect& area, const QDate& month, QPoint point)
 {
     if (!area.contains(point))

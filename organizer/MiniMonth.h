@@ -1,10 +1,13 @@
 #pragma once
 
+#include "organizer/Occurrences.h"
+
 #include <QDate>
 #include <QRect>
 #include <QSet>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -23,6 +26,9 @@ struct Marks
 };
 
 void paint(QPainter& painter, const QRect& area, const QDate& month, const Marks& marks);
+// The days from first to last on which at least one of the occurrences shows.
+QSet<QDate> busyDays(const std::vector<Occurrence>& occurrences, const QDate& first,
+                     const QDate& last);
 // The day of month (or of the neighbouring weeks shown) under point.
 std::optional<QDate> dateAt(const QRect& area, const QDate& month, QPoint point);
 

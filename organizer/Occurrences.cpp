@@ -3,14 +3,19 @@
 #include "organizer/OrganizerLog.h"
 #include "organizer/RecurrenceRule.h"
 
-#include <QHash>
 #include <QPair>
+#include <QSet>
 
 #include <algorithm>
 
 qint64 Occurrence::seriesId() const
 {
     return event.type == EventType::ChangedOccurrence ? event.parentId : event.id;
+}
+
+QDate Occurrence::lastDay() const
+{
+    return finish > start ? finish.addMSecs(-1).date() : start.date();
 }
 
 bool overlapsRange(const QDateTime& start, const QDateTime& finish, const QDateTime& from,
@@ -21,21 +26,45 @@ bool overlapsRange(const QDateTime& start, const QDateTime& finish, const QDateT
 
 namespace {
 
-bool overlaps(const QDateTime& start, const QDateTime& finish, const QDateTime& from,
-              const QDateTime& to)
+// A changed or deleted occurrence: its series and the start it replaces, to
+// the second.
+using ExceptionKey = QPair<qint64, qint64>;
+
+QSet<ExceptionKey> exceptionKeys(const std::vector<CalendarEvent>& rows)
 {
-    return overlapsRange(start, finish, from, to);
+    QSet<ExceptionKey> keys;
+    for (const CalendarEvent& row : rows)
+        if ((row.type == EventType::DeletedOccurrence ||
+             row.type == EventType::ChangedOccurrence) &&
+            row.originalStart.isValid())
+            keys.insert({row.parentId, row.originalStart.toSecsSinceEpoch()});
+    return keys;
 }
 
-using ExceptionKey = QPair<qint64, int>;
-
-QHash<ExceptionKey, bool> exceptionIndex(const std::vector<CalendarEvent>& rows)
+bool isReplaced(const QSet<ExceptionKey>& keys, qint64 seriesId, const QDateTime& start)
 {
-    QHash<ExceptionKey, bool> exceptions;
-    for (const CalendarEvent& row : rows)
-        if (row.type == EventType::DeletedOccurrence || row.type == EventType::ChangedOccurrence)
-            exceptions.insert({row.parentId, row.recurrenceIndex}, true);
-    return exceptions;
+    return !keys.isEmpty() && keys.contains({seriesId, start.toSecsSinceEpoch()});
+}
+
+Occurrence rowOccurrence(const CalendarEvent& row)
+{
+    const bool single = row.type == EventType::Single;
+    return {row, single ? -1 : row.recurrenceIndex, row.start, row.finish,
+            single ? QDateTime() : row.originalStart};
+}
+
+// Visits the occurrences of a series that no exception replaces; false when
+// its rule cannot be read.
+bool forEachKeptOccurrence(const CalendarEvent& series, const QSet<ExceptionKey>& keys,
+                           const std::function<bool(const Occurrence&)>& visit)
+{
+    const qint64 length = series.start.secsTo(series.finish);
+    return forEachOccurrence(series.recurrenceInfo, series.start,
+                             [&](int index, const QDateTime& start) {
+                                 if (isReplaced(keys, series.id, start))
+                                     return true;
+                                 return visit({series, index, start, start.addSecs(length), start});
+                             });
 }
 
 } // namespace
@@ -43,7 +72,7 @@ QHash<ExceptionKey, bool> exceptionIndex(const std::vector<CalendarEvent>& rows)
 std::vector<Occurrence> occurrencesBetween(const std::vector<CalendarEvent>& rows,
                                            const QDateTime& from, const QDateTime& to)
 {
-    const QHash<ExceptionKey, bool> exceptions = exceptionIndex(rows);
+    const QSet<ExceptionKey> keys = exceptionKeys(rows);
     std::vector<Occurrence> result;
     for (const CalendarEvent& row : rows) {
         switch (row.type) {
@@ -51,26 +80,22 @@ std::vector<Occurrence> occurrencesBetween(const std::vector<CalendarEvent>& row
             break;
         case EventType::Single:
         case EventType::ChangedOccurrence:
-            if (overlaps(row.start, row.finish, from, to))
-                result.push_back({row, row.type == EventType::Single ? -1 : row.recurrenceIndex,
-                                  row.start, row.finish});
+            if (overlapsRange(row.start, row.finish, from, to))
+                result.push_back(rowOccurrence(row));
             break;
         case EventType::Series: {
-            const qint64 length = row.start.secsTo(row.finish);
-            const bool expanded = forEachOccurrence(
-                row.recurrenceInfo, row.start, [&](int index, const QDateTime& s) {
-                    if (s >= to)
-                        return false;
-                    const QDateTime f = s.addSecs(length);
-                    if (!exceptions.contains({row.id, index}) && overlaps(s, f, from, to))
-                        result.push_back({row, index, s, f});
-                    return true;
-                });
+            const bool expanded = forEachKeptOccurrence(row, keys, [&](const Occurrence& shown) {
+                if (shown.start >= to)
+                    return false;
+                if (overlapsRange(shown.start, shown.finish, from, to))
+                    result.push_back(shown);
+                return true;
+            });
             if (!expanded) {
                 qCWarning(lcOrganizer) << "event" << row.id << "has an unreadable recurrence"
                                        << row.recurrenceInfo << "- shown once";
-                if (overlaps(row.start, row.finish, from, to))
-                    result.push_back({row, -1, row.start, row.finish});
+                if (overlapsRange(row.start, row.finish, from, to))
+                    result.push_back({row, -1, row.start, row.finish, QDateTime()});
             }
             break;
         }
@@ -87,23 +112,67 @@ std::optional<Occurrence> nextOccurrenceAfter(const CalendarEvent& event,
 {
     if (event.type != EventType::Series) {
         if (event.finish > moment)
-            return Occurrence{event, event.type == EventType::Single ? -1 : event.recurrenceIndex,
-                              event.start, event.finish};
+            return rowOccurrence(event);
         return std::nullopt;
     }
-    const QHash<ExceptionKey, bool> skipped = exceptionIndex(exceptions);
-    const qint64 length = event.start.secsTo(event.finish);
     std::optional<Occurrence> found;
     const bool expanded =
-        forEachOccurrence(event.recurrenceInfo, event.start, [&](int index, const QDateTime& s) {
-            const QDateTime f = s.addSecs(length);
-            if (f > moment && !skipped.contains({event.id, index})) {
-                found = Occurrence{event, index, s, f};
-                return false;
-            }
-            return true;
+        forEachKeptOccurrence(event, exceptionKeys(exceptions), [&](const Occurrence& next) {
+            if (next.finish <= moment)
+                return true;
+            found = next;
+            return false;
         });
     if (!expanded && event.finish > moment)
-        found = Occurrence{event, -1, event.start, event.finish};
+        found = Occurrence{event, -1, event.start, event.finish, QDateTime()};
     return found;
+}
+
+std::optional<Occurrence> occurrenceStartingAfter(const CalendarEvent& series,
+                                                  const std::vector<CalendarEvent>& exceptions,
+                                                  const QDateTime& moment)
+{
+    std::optional<Occurrence> found;
+    forEachKeptOccurrence(series, exceptionKeys(exceptions), [&](const Occurrence& next) {
+        if (next.start <= moment)
+            return true;
+        found = next;
+        return false;
+    });
+    return found;
+}
+
+std::optional<QDateTime> occurrenceStartAt(const CalendarEvent& series, int index)
+{
+    std::optional<QDateTime> found;
+    if (index < 0)
+        return found;
+    forEachOccurrence(series.recurrenceInfo, series.start, [&](int at, const QDateTime& start) {
+        if (at < index)
+            return true;
+        if (at == index)
+            found = start;
+        return false;
+    });
+    return found;
+}
+
+QHash<qint64, int> occurrenceIndexes(const CalendarEvent& series,
+                                     const std::vector<QDateTime>& starts)
+{
+    QHash<qint64, int> indexes;
+    if (starts.empty() || series.type != EventType::Series)
+        return indexes;
+    QSet<qint64> wanted;
+    for (const QDateTime& start : starts)
+        wanted.insert(start.toSecsSinceEpoch());
+    const QDateTime last = *std::max_element(starts.begin(), starts.end());
+    forEachOccurrence(series.recurrenceInfo, series.start, [&](int index, const QDateTime& start) {
+        if (start > last)
+            return false;
+        if (wanted.contains(start.toSecsSinceEpoch()))
+            indexes.insert(start.toSecsSinceEpoch(), index);
+        return true;
+    });
+    return indexes;
 }

@@ -2,6 +2,8 @@
 
 #include "organizer/CalendarEvent.h"
 
+#include <QHash>
+
 #include <optional>
 #include <vector>
 
@@ -14,10 +16,15 @@ struct Occurrence
     int index = -1;
     QDateTime start;
     QDateTime finish;
+    // The start the series gives this occurrence, which keys its changed or
+    // deleted row; invalid for a single event.
+    QDateTime originalStart;
 
     bool inSeries() const { return index >= 0; }
     // The series row's ID for an occurrence, the row's own ID otherwise.
     qint64 seriesId() const;
+    // The last day it shows on: an event ending at midnight ends the day before.
+    QDate lastDay() const;
 };
 
 // Whether an event from start to finish shows within [from, to); a
@@ -35,3 +42,16 @@ std::vector<Occurrence> occurrencesBetween(const std::vector<CalendarEvent>& row
 std::optional<Occurrence> nextOccurrenceAfter(const CalendarEvent& event,
                                               const std::vector<CalendarEvent>& exceptions,
                                               const QDateTime& moment);
+// The first occurrence of a series that starts after moment and has no
+// changed or deleted row of its own.
+std::optional<Occurrence> occurrenceStartingAfter(const CalendarEvent& series,
+                                                  const std::vector<CalendarEvent>& exceptions,
+                                                  const QDateTime& moment);
+
+// The start a series gives its occurrence number index (from 0).
+std::optional<QDateTime> occurrenceStartAt(const CalendarEvent& series, int index);
+// The numbers of a series' occurrences starting at the given moments, by
+// seconds since the epoch; moments that are no occurrence are left out.
+// Expands the series only as far as the latest moment.
+QHash<qint64, int> occurrenceIndexes(const CalendarEvent& series,
+                                     const std::vector<QDateTime>& starts);

@@ -1,5 +1,6 @@
 #include "organizer/RecurrenceRule.h"
 
+#include "organizer/CalendarEvent.h"
 #include "organizer/OrganizerLog.h"
 
 #include <QLocale>
@@ -232,8 +233,10 @@ bool forEachOccurrence(const QString& rrule, const QDateTime& start,
     for (icaltimetype next = icalrecur_iterator_next(iterator);
          !icaltime_is_null_time(next) && index < kMaxOccurrences;
          next = icalrecur_iterator_next(iterator), ++index) {
-        const QDateTime occurrence(QDate(next.year, next.month, next.day),
-                                   QTime(next.hour, next.minute, next.second));
+        // One that falls in the hour skipped by a daylight-saving change
+        // happens after it, never not at all.
+        const QDateTime occurrence = EventTime::wallClock(
+            QDate(next.year, next.month, next.day), QTime(next.hour, next.minute, next.second));
         if (!occurrence.isValid())
             continue;
         if (!visit(index, occurrence))

@@ -57,6 +57,7 @@ struct RecurrenceRule
 // Calls visit(index, start) for each occurrence start of rrule for an event
 // starting at start, in order, from the first; stops when visit returns false.
 // Times are wall-clock local times, so a 09:00 meeting stays at 09:00 across
-// a daylight-saving change. False when rrule cannot be read.
+// a daylight-saving change; one in the hour the change skips comes after it.
+// False when rrule cannot be read.
 bool forEachOccurrence(const QString& rrule, const QDateTime& start,
                        const std::function<bool(int index, const QDateTime& start)>& visit);

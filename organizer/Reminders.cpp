@@ -13,6 +13,15 @@ QDateTime occurrenceStart(const CalendarEvent& row)
     return row.start;
 }
 
+QDateTime nextDue(const EventStore& store, const CalendarEvent& row)
+{
+    if (row.type != EventType::Series)
+        return QDateTime();
+    const auto next =
+        occurrenceStartingAfter(row, store.exceptionsOf(row.id), occurrenceStart(row));
+    return next ? next->start.addSecs(-60 * qint64(row.reminderMinutes)) : QDateTime();
+}
+
 void dismiss(EventStore& store, const CalendarEvent& row, const QDateTime& now)
 {
     if (row.type != EventType::Series) {

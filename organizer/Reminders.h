@@ -11,5 +11,8 @@ void dismiss(EventStore& store, const CalendarEvent& row, const QDateTime& now);
 void snooze(EventStore& store, const CalendarEvent& row, const QDateTime& now, int minutes);
 // The start of the occurrence a pending reminder is for.
 QDateTime occurrenceStart(const CalendarEvent& row);
+// When a series' reminder falls due for the occurrence after the one it is
+// pending for; invalid for a single event or the last occurrence.
+QDateTime nextDue(const EventStore& store, const CalendarEvent& row);
 
 } // namespace Reminders

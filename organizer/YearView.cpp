@@ -31,13 +31,10 @@ void YearView::paintEvent(QPaintEvent*)
     const int year = m_owner.viewState().date.year();
     MiniMonth::Marks marks;
     marks.today = m_owner.now().date();
-    const QDateTime from(QDate(year, 1, 1), QTime(0, 0));
-    for (const Occurrence& occurrence : m_owner.occurrences(from, from.addYears(1))) {
-        int guard = 0;
-        for (QDate day = occurrence.start.date(); day <= occurrence.finish.date() && guard < 366;
-             day = day.addDays(1), ++guard)
-            marks.busy.insert(day);
-    }
+    const QDate first(year, 1, 1);
+    marks.busy =
+        MiniMonth::busyDays(m_owner.occurrences(first.startOfDay(), first.addYears(1).startOfDay()),
+                            first, first.addYears(1).addDays(-1));
     const QDate selected = m_owner.selectionStart().date();
     marks.shownFrom = selected;
     marks.shownTo = selected;

@@ -2,7 +2,9 @@
 -- which sorts and compares correctly as text.
 -- Type: 0 single event, 1 recurring series (RecurrenceInfo holds its RRULE),
 --       2 changed occurrence of a series, 3 deleted occurrence of a series;
---       occurrences point at their series by ParentID and RecurrenceIndex.
+--       occurrences point at their series by ParentID and name the occurrence
+--       they replace by the start the series gives it (OriginalStart, like
+--       RFC 5545's RECURRENCE-ID) and by its number (RecurrenceIndex, from 0).
 -- Options: bit 1 all-day event, bit 2 reminder on.
 -- ReminderDate: when the pending reminder is due; NULL once dismissed.
 -- ActualStart: start of the occurrence the pending reminder is for.
@@ -24,7 +26,8 @@ CREATE TABLE IF NOT EXISTS Events (
     ReminderMinutes INTEGER NOT NULL DEFAULT 15,
     ResourceID INTEGER,
     ActualStart TEXT,
-    ActualFinish TEXT
+    ActualFinish TEXT,
+    OriginalStart TEXT
 );
 CREATE INDEX IF NOT EXISTS EventsByFinish ON Events (Finish);
 CREATE INDEX IF NOT EXISTS EventsByStart ON Events (Start);

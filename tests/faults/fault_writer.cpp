@@ -3,6 +3,7 @@
 // moment or starve its disk and then check what is left. Usage:
 //   fault_writer write <settings|organizer|cache> <path> [count]
 //   fault_writer check <settings|organizer|cache> <path>
+//   fault_writer open organizer <path>   (brings an old database up to date)
 // "check" prints the highest change found and exits 0 when the file is whole
 // and consistent, 1 when it is not.
 #include "app/SettingsStore.h"
@@ -111,14 +112,22 @@ long long check(const char* kind, const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 4 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "check") != 0)) {
-        std::fprintf(stderr, "usage: %s write|check settings|organizer|cache <path> [count]\n",
+    if (argc < 4 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "check") != 0 &&
+                     std::strcmp(argv[1], "open") != 0)) {
+        std::fprintf(stderr, "usage: %s write|check|open settings|organizer|cache <path> [count]\n",
                      argv[0]);
         return 2;
     }
     const char* kind = argv[2];
     const QString path = QString::fromLocal8Bit(argv[3]);
     try {
+        // Opening brings an organizer database of an earlier version up to date.
+        if (std::strcmp(argv[1], "open") == 0) {
+            if (std::strcmp(kind, "organizer") == 0)
+                EventStore::openFile(path);
+            acknowledge(1);
+            return 0;
+        }
         if (std::strcmp(argv[1], "check") == 0) {
             const long long highest = check(kind, path);
             std::printf("%lld\n", highest);

@@ -3,7 +3,9 @@
 The settings file, an organizer change and a feed cache are written by
 fault_writer exactly as the program writes them; the catalogue by the real
 lanternfly-index. After every fault the file must be whole, hold every change
-that was acknowledged, and nothing else may be left behind.
+that was acknowledged, and nothing else may be left behind. An organizer
+database of an earlier version, killed while it is brought up to date, is left
+in its old form or its new one, never between.
 """
 
 import os
@@ -142,6 +144,87 @@ class KilledMidWrite(TempCase):
         self.assertEqual(len(found.stdout.split()), 1500)
         self.assertEqual(index(env, "search", "marker1499").stdout.split(),
                          [os.path.join(env["HOME"], "docs", "d19", "f1499.txt")])
+
+
+# The Events table as earlier versions created it.
+with open(os.path.join(os.path.dirname(__file__), "..", "organizer", "fixtures",
+                       "old-events-table.sql")) as table:
+    OLD_ORGANIZER_TABLE = table.read()
+
+
+def old_organizer_database(path, series):
+    """An organizer database as earlier versions left it: each daily series with a
+    changed and a deleted occurrence named by number, and a row a script wrote in
+    the ISO form with a "T"."""
+    with sqlite3.connect(path) as db:
+        db.executescript(OLD_ORGANIZER_TABLE)
+        for i in range(series):
+            day = f"2025-{1 + i % 12:02d}-{1 + i % 28:02d}"
+            sid = db.execute("INSERT INTO Events (Start, Finish, Caption, Type, RecurrenceInfo) "
+                             "VALUES (?, ?, ?, 1, 'FREQ=DAILY;COUNT=30')",
+                             (f"{day} 08:00:00", f"{day} 08:30:00", f"series {i}")).lastrowid
+            for kind, index in ((2, 3 + i % 20), (3, 5 + i % 20)):
+                db.execute("INSERT INTO Events (Start, Finish, Caption, Type, ParentID, "
+                           "RecurrenceIndex) VALUES (?, ?, 'x', ?, ?, ?)",
+                           (f"{day} 12:00:00", f"{day} 12:30:00", kind, sid, index))
+            db.execute("INSERT INTO Events (Start, Finish, Caption) VALUES (?, ?, 'script')",
+                       (f"{day}T18:00", f"{day}T19:00:00"))
+
+
+def organizer_form(path):
+    """'old' or 'new' for a whole database in either form; fails on anything between."""
+    # Read-write, as the program opens it: a hot journal left by a kill is rolled back.
+    with sqlite3.connect(path) as db:
+        assert db.execute("PRAGMA integrity_check").fetchone()[0] == "ok"
+        columns = [row[1] for row in db.execute("PRAGMA table_info(Events)")]
+        t_form = db.execute("SELECT COUNT(*) FROM Events WHERE Start LIKE '%T%'").fetchone()[0]
+        rows = db.execute("SELECT COUNT(*) FROM Events").fetchone()[0]
+        if "OriginalStart" not in columns:
+            assert t_form == rows // 4, f"{t_form} of {rows // 4} script rows left in the T form"
+            return "old"
+        unkeyed = db.execute("SELECT COUNT(*) FROM Events WHERE Type IN (2, 3) AND "
+                             "OriginalStart IS NULL").fetchone()[0]
+        assert (t_form, unkeyed) == (0, 0), f"half upgraded: {t_form} T forms, {unkeyed} unkeyed"
+        return "new"
+
+
+class UpgradeKilled(TempCase):
+    def test_an_old_organizer_database_is_upgraded_whole_or_not_at_all(self):
+        path = os.path.join(self.root, "Organaizer.db")
+        old_organizer_database(path, 1500)
+        with sqlite3.connect(path) as db:
+            rows = db.execute("SELECT COUNT(*) FROM Events").fetchone()[0]
+        # How long an upgrade takes here, measured on a copy.
+        probe = os.path.join(self.root, "probe.db")
+        shutil.copyfile(path, probe)
+        began = time.monotonic()
+        self.assertEqual(subprocess.run([WRITER, "open", "organizer", probe],
+                                        capture_output=True).returncode, 0)
+        took = time.monotonic() - began
+        self.assertEqual(organizer_form(probe), "new")
+        rng = random.Random(17)
+        forms, mid_upgrade = [], 0
+        for _ in range(10):
+            proc = subprocess.Popen([WRITER, "open", "organizer", path], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0.0, took))
+            proc.send_signal(signal.SIGKILL)
+            proc.wait()
+            # A journal left behind: killed inside the upgrade's transaction.
+            mid_upgrade += os.path.exists(path + "-journal")
+            forms.append(organizer_form(path))
+            if forms[-1] == "new":
+                break
+        self.assertGreater(mid_upgrade, 0, f"no kill landed inside the upgrade: {forms}")
+        self.assertIn("old", forms)
+        self.assertEqual(subprocess.run([WRITER, "open", "organizer", path],
+                                        capture_output=True).returncode, 0)
+        self.assertEqual(organizer_form(path), "new")
+        with sqlite3.connect(path) as db:
+            self.assertEqual(db.execute("SELECT COUNT(*) FROM Events").fetchone()[0], rows)
+            # The fourth of 30 daily occurrences of the first series.
+            self.assertEqual(db.execute("SELECT OriginalStart FROM Events WHERE ParentID = 1 "
+                                        "AND Type = 2").fetchone()[0], "2025-01-04 08:00:00")
 
 
 def can_mount():

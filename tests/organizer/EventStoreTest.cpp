@@ -1,5 +1,7 @@
 #include "organizer/EventStore.h"
 
+#include "organizer/Occurrences.h"
+#include "tests/organizer/TestDatabase.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -139,6 +141,144 @@ TEST(EventStoreTest, UnreadableRowsAreSkippedNotFatal)
     EXPECT_EQ(events[0].type, EventType::Single);
     // A finish before the start is read as a zero-length event.
     EXPECT_EQ(events[0].finish, events[0].start);
+}
+
+TEST(EventStoreTest, OldDatabaseIsBroughtUpToDateInOneTransaction)
+{
+    const ScopedTimeZone berlin("Europe/Berlin");
+    TestFolder folder;
+    const QString path = folder.filePath("Organaizer.db");
+    // A weekly series of six Tuesdays from 12 March 2024; its second
+    // occurrence (19 March) moved to 14:00, its fourth (2 April) deleted, one
+    // deleted past its end; and rows written by scripts in other ISO forms.
+    ASSERT_TRUE(createOldFormDatabase(
+        path, "INSERT INTO Events (ID, Start, Finish, Caption, Type, RecurrenceInfo) VALUES "
+              "(1, '2024-03-12 09:00:00', '2024-03-12 10:00:00', 'Team', 1, "
+              "'FREQ=WEEKLY;COUNT=6');"
+              "INSERT INTO Events (ID, Start, Finish, Caption, Type, ParentID, RecurrenceIndex) "
+              "VALUES (2, '2024-03-19 14:00:00', '2024-03-19 15:00:00', 'Team moved', 2, 1, 1),"
+              "(3, '2024-04-02 09:00:00', '2024-04-02 10:00:00', 'Team', 3, 1, 3),"
+              "(4, '2024-06-04 09:00:00', '2024-06-04 10:00:00', 'Team', 3, 1, 9);"
+              "INSERT INTO Events (ID, Start, Finish, Caption) VALUES "
+              "(5, '2024-03-13T08:00:00', '2024-03-13T08:30', 'Script'),"
+              "(6, '2024-03-14 07:00', '2024-03-14T06:15:00Z', 'Zulu'),"
+              "(7, 'soon', '2024-03-15 10:00:00', 'Unreadable');"));
+
+    // The update stops half way (a trigger refuses the rewrite of the times):
+    // the file is left exactly as it was.
+    ASSERT_TRUE(execOnFile(path, "CREATE TRIGGER Refuse BEFORE UPDATE OF Start ON Events "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    EXPECT_THROW(EventStore::openFile(path), StoreError);
+    EXPECT_TRUE(queryText(path, "SELECT name FROM pragma_table_info('Events') "
+                                "WHERE name = 'OriginalStart'")
+                    .isNull());
+    EXPECT_EQ(queryText(path, "SELECT Start FROM Events WHERE ID = 5"),
+              QStringLiteral("2024-03-13T08:00:00"));
+    ASSERT_TRUE(execOnFile(path, "DROP TRIGGER Refuse"));
+
+    EventStore store = EventStore::openFile(path);
+    const struct
+    {
+        const char* sql;
+        const char* expected;
+    } stored[] = {
+        {"SELECT OriginalStart FROM Events WHERE ID = 2", "2024-03-19 09:00:00"},
+        {"SELECT OriginalStart FROM Events WHERE ID = 3", "2024-04-02 09:00:00"},
+        {"SELECT RecurrenceIndex FROM Events WHERE ID = 3", "3"},
+        {"SELECT Start || '|' || Finish FROM Events WHERE ID = 5",
+         "2024-03-13 08:00:00|2024-03-13 08:30:00"},
+        {"SELECT Start || '|' || Finish FROM Events WHERE ID = 6",
+         "2024-03-14 07:00:00|2024-03-14 07:15:00"},
+        {"SELECT Start FROM Events WHERE ID = 7", "soon"},
+        {"SELECT COUNT(*) FROM Events", "7"},
+    };
+    for (const auto& row : stored)
+        EXPECT_EQ(queryText(path, row.sql), QString::fromLatin1(row.expected)) << row.sql;
+    // The one past the series' end names no occurrence and stays unkeyed.
+    EXPECT_TRUE(queryText(path, "SELECT OriginalStart FROM Events WHERE ID = 4").isNull());
+
+    // The calendar shows what the old version showed.
+    std::vector<QString> shown;
+    for (const Occurrence& occurrence :
+         occurrencesBetween(store.all(), QDateTime(QDate(2024, 3, 11), QTime(0, 0)),
+                            QDateTime(QDate(2024, 5, 1), QTime(0, 0))))
+        shown.push_back(EventTime::toText(occurrence.start) + QLatin1Char(' ') +
+                        occurrence.event.caption);
+    const std::vector<QString> expected = {
+        "2024-03-12 09:00:00 Team",       "2024-03-13 08:00:00 Script", "2024-03-14 07:00:00 Zulu",
+        "2024-03-19 14:00:00 Team moved", "2024-03-26 09:00:00 Team",   "2024-04-09 09:00:00 Team",
+        "2024-04-16 09:00:00 Team"};
+    EXPECT_EQ(shown, expected);
+}
+
+TEST(EventStoreTest, ReadsTheCommonIsoFormsOfADateTime)
+{
+    const ScopedTimeZone berlin("Europe/Berlin");
+    const QDateTime morning(QDate(2026, 12, 13), QTime(5, 23));
+    const struct
+    {
+        const char* text;
+        QDateTime expected;
+    } cases[] = {
+        {"2026-12-13 05:23:00", morning},
+        {"2026-12-13T05:23:00", morning},
+        {"2026-12-13T05:23", morning},
+        {" 2026-12-13 05:23 ", morning},
+        {"2026-12-13T05:23:00.750", morning},
+        {"20261213T052300", morning},
+        {"2026-12-13T04:23:00Z", morning},
+        {"2026-12-13T06:23:00+02:00", morning},
+        {"2026-12-13T00:23:00-0400", morning},
+        {"2026-12-13", QDateTime(QDate(2026, 12, 13), QTime(0, 0))},
+        {"2026-12-13T24:00", QDateTime(QDate(2026, 12, 14), QTime(0, 0))},
+        // The hour skipped in spring: moved forward by the gap.
+        {"2026-03-29 02:30:00", QDateTime(QDate(2026, 3, 29), QTime(3, 30))},
+        {"", QDateTime()},
+        {"13.12.2026 05:23", QDateTime()},
+        {"2026-13-01 00:00", QDateTime()},
+        {"2026-12-13T25:00", QDateTime()},
+        {"2026-12-13 05:23:00 tomorrow", QDateTime()},
+    };
+    for (const auto& test : cases) {
+        const QDateTime read = EventTime::fromText(QString::fromLatin1(test.text));
+        EXPECT_EQ(read, test.expected) << test.text;
+        EXPECT_EQ(read.isValid(), test.expected.isValid()) << test.text;
+    }
+}
+
+TEST(EventStoreTest, RowsInAnotherIsoFormCompareAsMoments)
+{
+    TestFolder folder;
+    const QString path = folder.filePath("Organaizer.db");
+    ASSERT_TRUE(createOrganizerDatabase(path));
+    // Written by a script: passed at 05:23, so not upcoming at 06:00 (as
+    // text it sorts after every blank-form time of the day).
+    ASSERT_TRUE(execOnFile(path, "INSERT INTO Events (Start, Finish, Caption) VALUES "
+                                 "('2026-12-13T05:00:00', '2026-12-13T05:23:00', 'Passed'),"
+                                 "('2026-12-13 09:00:00', '2026-12-13 10:00:00', 'Blank'),"
+                                 "('2026-12-13T08:00', '2026-12-13T09:30', 'Script');"));
+    const QDateTime now(QDate(2026, 12, 13), QTime(6, 0));
+    EventStore store = EventStore::openFile(path);
+    const auto captions = [&] {
+        std::vector<QString> result;
+        for (const UpcomingRow& row : store.finishWindow(now, now.addDays(1), 10))
+            result.push_back(row.caption);
+        return result;
+    };
+    EXPECT_EQ(captions(), (std::vector<QString>{"Script", "Blank"}));
+    EXPECT_EQ(store.firstFinishFrom(now), QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
+
+    // Rows another program writes while the store is open are adopted at the
+    // next look: a reminder in the other form is due on time, not a day late.
+    ASSERT_TRUE(execOnFile(path, "INSERT INTO Events (Start, Finish, Caption, Options, "
+                                 "ReminderDate) VALUES ('2026-12-13T07:00:00', "
+                                 "'2026-12-13T07:30:00', 'Later', 2, '2026-12-13T06:45:00');"));
+    store.adoptForeignRows();
+    EXPECT_EQ(captions(), (std::vector<QString>{"Later", "Script", "Blank"}));
+    EXPECT_TRUE(store.dueReminders(now.addSecs(44 * 60)).empty());
+    ASSERT_EQ(store.dueReminders(now.addSecs(45 * 60)).size(), 1u);
+    EXPECT_EQ(queryText(path, "SELECT ReminderDate FROM Events WHERE Caption = 'Later'"),
+              QStringLiteral("2026-12-13 06:45:00"));
 }
 
 } // namespace
