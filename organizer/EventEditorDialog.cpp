@@ -122,6 +122,8 @@ EventEditorDialog::EventEditorDialog(const CalendarEvent& event, bool recurrence
     m_recurrenceButton->setEnabled(recurrenceEditable);
     m_recurrenceText = new QLabel(this);
     m_recurrenceText->setObjectName(QStringLiteral("RecurrenceText"));
+    // It may show a rule as another program wrote it.
+    m_recurrenceText->setTextFormat(Qt::PlainText);
     recurrenceRow->addWidget(m_recurrenceButton);
     recurrenceRow->addWidget(m_recurrenceText, 1);
     form->addRow(QString(), recurrenceRow);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +37,8 @@ ReminderForm::ReminderForm(ReminderMonitor& monitor, const Clock& clock, QWidget
     m_heading = new QLabel(this);
     m_heading->setObjectName(QStringLiteral("ReminderHeading"));
     m_heading->setWordWrap(true);
+    // Captions are the user's text: "<b>" shows as typed.
+    m_heading->setTextFormat(Qt::PlainText);
     QFont bold = m_heading->font();
     bold.setBold(true);
     m_heading->setFont(bold);
@@ -114,7 +117,8 @@ void ReminderForm::setReminders(const std::vector<CalendarEvent>& due)
             m_list, {row.caption.isEmpty() ? tr("(No subject)") : row.caption, dueIn,
                      locale.toString(start, QStringLiteral("ddd d MMM HH:mm"))});
         item->setData(0, Qt::UserRole, row.id);
-        item->setToolTip(0, row.message);
+        if (!row.message.isEmpty())
+            item->setToolTip(0, Qt::convertFromPlainText(row.message));
         if (keep.contains(row.id) || (keep.isEmpty() && m_list->topLevelItemCount() == 1))
             item->setSelected(true);
     }

@@ -6,8 +6,9 @@
 #include "organizer/Reminders.h"
 #include "platform/Clock.h"
 
-#include <QApplication>
 #include <QTimer>
+
+#include <algorithm>
 
 ReminderMonitor::ReminderMonitor(const Clock& clock, QWidget* owner)
     : QObject(owner), m_clock(clock), m_owner(owner)
@@ -50,20 +51,32 @@ void ReminderMonitor::check()
     }
     std::vector<CalendarEvent> due;
     try {
+        m_store->adoptForeignRows();
         due = m_store->dueReminders(m_clock.now());
     } catch (const StoreError& error) {
         qCWarning(lcOrganizer) << "cannot read reminders:" << error.what();
     }
+    // An opened reminder stays away until it is due again.
+    const QDateTime now = m_clock.now();
+    QHash<qint64, Opened> stillOpened;
+    std::erase_if(due, [&](const CalendarEvent& row) {
+        const auto opened = m_opened.constFind(row.id);
+        if (opened == m_opened.cend() || opened->reminderDate != row.reminderDate ||
+            (opened->nextDue.isValid() && now >= opened->nextDue))
+            return false;
+        stillOpened.insert(row.id, *opened);
+        return true;
+    });
+    m_opened = stillOpened;
     if (!due.empty()) {
         if (!m_window) {
-            m_window = new ReminderForm(*this, m_clock);
+            // A window of the calendar's own but never modal: it takes input
+            // while the calendar is shown modally, and never blocks it.
+            m_window = new ReminderForm(*this, m_clock, m_owner);
             m_window->setAttribute(Qt::WA_DeleteOnClose, false);
         }
         m_window->setReminders(due);
         if (!m_window->isVisible()) {
-            // Over the calendar shown modally, the pop-up must take input too.
-            m_window->setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal
-                                                                          : Qt::NonModal);
             m_window->show();
             m_window->raise();
         }
@@ -134,12 +147,13 @@ void ReminderMonitor::open(qint64 id)
         return;
     try {
         if (const auto row = m_store->find(id)) {
-            // Out of the calendar's way; still pending, it comes back at the next look.
-            if (m_window)
-                m_window->hide();
+            // Still pending, but out of the calendar's way until due again
+            // (snoozed, or its next occurrence).
+            m_opened.insert(id, {row->reminderDate, Reminders::nextDue(*m_store, *row)});
             emit openRequested(Reminders::occurrenceStart(*row));
         }
     } catch (const StoreError& error) {
         qCWarning(lcOrganizer) << "cannot open a reminder's event:" << error.what();
     }
+    check();
 }

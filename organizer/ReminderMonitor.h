@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -38,6 +39,8 @@ public:
 
 signals:
     // "Open" on a reminder: show the calendar at that occurrence's start.
+    // The reminder stays pending but does not pop up again until it is due
+    // again (snoozed, edited, or the next occurrence of a series due).
     void openRequested(const QDateTime& start);
 
 private:
@@ -49,4 +52,12 @@ private:
     bool m_useWindow = false;
     QTimer* m_timer = nullptr;
     QPointer<ReminderForm> m_window;
+    // A reminder opened from the window: the due time it had then, and when
+    // a series' next occurrence falls due.
+    struct Opened
+    {
+        QDateTime reminderDate;
+        QDateTime nextDue;
+    };
+    QHash<qint64, Opened> m_opened;
 };

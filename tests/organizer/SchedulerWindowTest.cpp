@@ -8,10 +8,7 @@
 #include "organizer/SchedulerControl.h"
 #include "organizer/ShedulerForm.h"
 #include "organizer/TimeView.h"
-#include "tests/organizer/FakeClock.h"
-#include "tests/organizer/RecordingServices.h"
-#include "tests/organizer/TestDatabase.h"
-#include "tests/support/TestSupport.h"
+#include "tests/organizer/SchedulerWindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,79 +29,7 @@
 
 namespace {
 
-// Monday 11 March 2024, 10:00.
-const QDateTime kNow(QDate(2024, 3, 11), QTime(10, 0, 0));
-
-// Processes events until done() or about two seconds have passed.
-template <typename Predicate> bool waitFor(Predicate done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-class SchedulerWindowTest : public ::testing::Test
-{
-protected:
-    SchedulerWindowTest() : m_clock(kNow)
-    {
-        m_globals.ProgramFolder = m_folder.path() + QLatin1Char('/');
-        m_globals.PrevPeriod = QStringLiteral("PWeek");
-        m_globals.ReminderEnable = true;
-        m_panel.setObjectName(QStringLiteral("OrgPanel"));
-        for (int i = 1; i <= 3; ++i)
-            new QLabel(&m_panel);
-        EXPECT_TRUE(createOrganizerDatabase(m_folder.filePath("Organaizer.db")));
-    }
-    std::unique_ptr<ShedulerForm> start()
-    {
-        auto form = std::make_unique<ShedulerForm>(m_globals, m_services, &m_panel, &m_clock);
-        form->panel()->LoadORGTimerTimer();
-        form->panel()->OrgTimerTimer();
-        return form;
-    }
-    QLabel* label(int index) const
-    {
-        return m_panel.findChild<QLabel*>(QStringLiteral("ORGLab%1").arg(index));
-    }
-    // Saves a picture of widget when LF_SCREENSHOT_DIR names a folder.
-    static void shoot(QWidget& widget, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("LF_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-    // The editor as a user fills it: subject, reminder, and a weekly recurrence.
-    static std::function<int(QDialog&)> fillEditor(const QString& subject, bool weekly,
-                                                   int reminderMinutes)
-    {
-        return [=](QDialog& dialog) {
-            auto* editor = qobject_cast<EventEditorDialog*>(&dialog);
-            if (!editor)
-                return int(QDialog::Rejected);
-            editor->findChild<QLineEdit*>(QStringLiteral("SubjectEdit"))->setText(subject);
-            editor->findChild<QCheckBox*>(QStringLiteral("ReminderCheck"))->setChecked(true);
-            auto* minutes = editor->findChild<QComboBox*>(QStringLiteral("ReminderMinutes"));
-            minutes->setCurrentIndex(minutes->findData(reminderMinutes));
-            if (weekly)
-                editor->editRecurrence([](QDialog& recurrence) {
-                    recurrence.findChild<QAbstractButton*>(QStringLiteral("WeeklyRadio"))->click();
-                    return int(QDialog::Accepted);
-                });
-            return int(QDialog::Accepted);
-        };
-    }
-
-    TestFolder m_folder;
-    LFGlobals m_globals;
-    RecordingServices m_services;
-    FakeClock m_clock;
-    QWidget m_panel;
-};
+const QDateTime kNow = kSchedulerNow;
 
 TEST_F(SchedulerWindowTest, WindowLayoutAndViewButtons)
 {
