@@ -52,7 +52,7 @@ SchedulerControl::SchedulerControl(const Clock& clock, QWidget* parent)
     addNavButton(QStringLiteral("TodayButton"), tr("Today"), tr("Today"), [this] {
         const QDate today = now().date();
         GoToDate(today);
-        const QDateTime slot(today, QTime(now().time().hour(), 0));
+        const QDateTime slot = EventTime::wallClock(today, QTime(now().time().hour(), 0));
         setSelection(slot, slot.addSecs(30 * 60));
     });
     addNavButton(QStringLiteral("NextPage"), QStringLiteral("\u25b6"), tr("Next"),
@@ -81,7 +81,7 @@ SchedulerControl::SchedulerControl(const Clock& clock, QWidget* parent)
     // The day view at creation, on today, the working day in sight.
     const QDateTime start = now();
     m_state.date = start.date();
-    const QDateTime slot(start.date(), QTime(start.time().hour(), 0));
+    const QDateTime slot = EventTime::wallClock(start.date(), QTime(start.time().hour(), 0));
     m_anchor = slot;
     m_end = slot.addSecs(30 * 60);
     static_cast<TimeView*>(m_timeView)->scrollToHour(7);
@@ -290,24 +290,48 @@ void SchedulerControl::applyChange(const std::function<void()>& change)
     emit eventsChanged();
 }
 
-std::optional<bool> SchedulerControl::askOccurrence(const QString& action)
+std::optional<bool> SchedulerControl::askOccurrence(const QString& action,
+                                                    const CalendarEvent& event)
 {
     if (m_askOccurrence)
         return m_askOccurrence(action);
     QMessageBox box(QMessageBox::Question, tr("Reminder"),
-                    tr("This is one occurrence of a recurring event. %1 only this occurrence or "
+                    tr("\"%1\" is one occurrence of a recurring event. %2 only this occurrence or "
                        "the whole series?")
-                        .arg(action),
+                        .arg(subjectOf(event), action),
                     QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
     QPushButton* one = box.addButton(tr("This occurrence"), QMessageBox::AcceptRole);
+    one->setObjectName(QStringLiteral("ThisOccurrence"));
     QPushButton* series = box.addButton(tr("The series"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
+    series->setObjectName(QStringLiteral("TheSeries"));
+    box.addButton(QMessageBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
+    box.setDefaultButton(one);
     m_runDialog(box);
     if (box.clickedButton() == one)
         return true;
     if (box.clickedButton() == series)
         return false;
     return std::nullopt;
+}
+
+bool SchedulerControl::confirm(const QString& question, const QString& action)
+{
+    QMessageBox box(QMessageBox::Question, tr("Reminder"), question, QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(action, QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("Confirm"));
+    QPushButton* no = box.addButton(QMessageBox::Cancel);
+    no->setObjectName(QStringLiteral("Cancel"));
+    // Enter alone never destroys anything.
+    box.setDefaultButton(no);
+    m_runDialog(box);
+    return box.clickedButton() == yes;
+}
+
+QString SchedulerControl::subjectOf(const CalendarEvent& event)
+{
+    return event.caption.isEmpty() ? tr("(No subject)") : event.caption;
 }
 
 void SchedulerControl::newEvent(const QDateTime& start, const QDateTime& finish, bool allDay)
@@ -339,7 +363,7 @@ void SchedulerControl::openOccurrence(const Occurrence& occurrence)
     const bool generated = occurrence.event.type == EventType::Series && occurrence.inSeries();
     bool onlyThis = occurrence.event.type == EventType::ChangedOccurrence;
     if (generated) {
-        const auto choice = askOccurrence(tr("Open"));
+        const auto choice = askOccurrence(tr("Open"), occurrence.event);
         if (!choice)
             return;
         onlyThis = *choice;
@@ -349,28 +373,60 @@ void SchedulerControl::openOccurrence(const Occurrence& occurrence)
         shown.start = occurrence.start;
         shown.finish = occurrence.finish;
     }
-    EventEditorDialog dialog(shown, !onlyThis, this);
-    if (m_runDialog(dialog) != QDialog::Accepted)
+    for (;;) {
+        EventEditorDialog dialog(shown, !onlyThis, this);
+        if (m_runDialog(dialog) != QDialog::Accepted)
+            return;
+        const CalendarEvent edited = dialog.event();
+        if (!onlyThis && m_store && !confirmSeriesEdit(edited)) {
+            // Back to the editor with what was typed, to change or cancel.
+            shown = edited;
+            continue;
+        }
+        applyChange([&] {
+            if (onlyThis)
+                EventEditing::saveOccurrence(*m_store, occurrence, edited, now());
+            else
+                EventEditing::save(*m_store, edited, now());
+        });
         return;
-    const CalendarEvent edited = dialog.event();
-    applyChange([&] {
-        if (onlyThis)
-            EventEditing::saveOccurrence(*m_store, occurrence, edited, now());
-        else
-            EventEditing::save(*m_store, edited, now());
-    });
+    }
+}
+
+bool SchedulerControl::confirmSeriesEdit(const CalendarEvent& edited)
+{
+    std::size_t dropped = 0;
+    try {
+        dropped = EventEditing::droppedBySave(*m_store, edited).size();
+    } catch (const StoreError& error) {
+        qCWarning(lcOrganizer) << "cannot check the series' occurrences:" << error.what();
+    }
+    if (dropped == 0)
+        return true;
+    return confirm(
+        (edited.recurrenceInfo.isEmpty()
+             ? tr("\"%1\" will no longer repeat. %2 of it that you changed or deleted will be "
+                  "removed.")
+             : tr("With this change, %2 of \"%1\" that you changed or deleted no longer fall "
+                  "on the series and will be removed."))
+                .arg(subjectOf(edited), countText(qint64(dropped), "occurrence", "occurrences")) +
+            QStringLiteral("\n\n") + tr("Save anyway?"),
+        tr("Save"));
 }
 
 void SchedulerControl::deleteOccurrence(const Occurrence& occurrence)
 {
-    if (occurrence.event.type == EventType::Series && occurrence.inSeries()) {
-        const auto choice = askOccurrence(tr("Delete"));
+    if (occurrence.inSeries()) {
+        const auto choice = askOccurrence(tr("Delete"), occurrence.event);
         if (!choice)
             return;
         if (!*choice) {
-            applyChange([&] { EventEditing::removeSeries(*m_store, occurrence.event.id); });
+            const qint64 seriesId = occurrence.seriesId();
+            applyChange([&] { EventEditing::removeSeries(*m_store, seriesId); });
             return;
         }
+    } else if (!confirm(tr("Delete \"%1\"?").arg(subjectOf(occurrence.event)), tr("Delete"))) {
+        return;
     }
     selectOccurrence(nullptr);
     applyChange([&] { EventEditing::removeOccurrence(*m_store, occurrence, now()); });

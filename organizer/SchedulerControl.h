@@ -79,12 +79,17 @@ signals:
     void viewChanged();
 
 protected:
-    // Delete removes the selected event, Enter opens it.
+    // Delete removes the selected event after asking, Enter opens it.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyChange(const std::function<void()>& change);
-    std::optional<bool> askOccurrence(const QString& action);
+    std::optional<bool> askOccurrence(const QString& action, const CalendarEvent& event);
+    // Asks question with the buttons action and Cancel; true for action.
+    bool confirm(const QString& question, const QString& action);
+    // Asks before a series edit removes changed or deleted occurrences.
+    bool confirmSeriesEdit(const CalendarEvent& edited);
+    static QString subjectOf(const CalendarEvent& event);
     void updateTitle();
 
     const Clock& m_clock;

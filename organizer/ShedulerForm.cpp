@@ -164,6 +164,16 @@ const UpcomingSource* ShedulerForm::upcomingSource() const
 
 void ShedulerForm::rebindStorage(bool reminderEnable)
 {
+    if (m_store) {
+        // Rows another program wrote are read in the store's form; when the
+        // file is busy they are adopted at a later refresh.
+        try {
+            m_store->adoptForeignRows();
+        } catch (const StoreError& error) {
+            qCWarning(lcOrganizer)
+                << "cannot adopt rows written by another program:" << error.what();
+        }
+    }
     m_scheduler->setStore(store());
     m_reminders->setStore(store());
     m_reminders->setUseReminderWindow(reminderEnable);
@@ -172,7 +182,8 @@ void ShedulerForm::rebindStorage(bool reminderEnable)
 void ShedulerForm::showAt(const QDateTime& date)
 {
     m_scheduler->GoToDate(date.date());
-    const QDateTime slot(date.date(), QTime(date.time().hour(), date.time().minute() / 30 * 30));
+    const QDateTime slot = EventTime::wallClock(
+        date.date(), QTime(date.time().hour(), date.time().minute() / 30 * 30));
     m_scheduler->setSelection(slot, slot.addSecs(30 * 60));
     // Modal without a nested event loop: nothing waits for it to close.
     setWindowModality(Qt::ApplicationModal);
