@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 class SchedulerControl;
@@ -15,5 +17,33 @@ public:
     virtual void refreshView() { update(); }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_pressedHere = true;
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            m_pressedHere = false;
+            break;
+        case QEvent::MouseButtonDblClick:
+            // A double click whose first click switched to this view (a
+            // day opened from another) is a single click here.
+            if (!m_pressedHere) {
+                m_pressedHere = true;
+                mousePressEvent(static_cast<QMouseEvent*>(event));
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(event);
+    }
+
     SchedulerControl& m_owner;
+
+private:
+    bool m_pressedHere = false;
 };

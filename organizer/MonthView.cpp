@@ -12,6 +12,7 @@ MonthView::MonthView(SchedulerControl& owner, QWidget* parent) : CalendarView(ow
 {
     setObjectName(QStringLiteral("MonthView"));
     setMinimumSize(300, 200);
+    setMouseTracking(true);
 }
 
 QRect MonthView::dayRect(int index) const
@@ -35,33 +36,54 @@ std::optional<QDate> MonthView::dayAt(QPoint point) const
     return std::nullopt;
 }
 
-std::vector<std::pair<QRect, Occurrence>> MonthView::lines() const
+MonthView::Layout MonthView::layout() const
 {
-    std::vector<std::pair<QRect, Occurrence>> result;
+    Layout layout;
     const auto days = m_owner.viewState().visibleDays();
     if (days.isEmpty())
-        return result;
-    const QDateTime from(days.first(), QTime(0, 0));
+        return layout;
+    const QDateTime from = days.first().startOfDay();
     const std::vector<Occurrence> all = m_owner.occurrences(from, from.addDays(days.size()));
+    const QFontMetrics metrics(font());
     for (int i = 0; i < days.size(); ++i) {
         const QRect box = dayRect(i);
-        const QDateTime dayStart(days[i], QTime(0, 0));
+        const QDateTime dayStart = days[i].startOfDay();
+        const QDateTime dayEnd = days[i].addDays(1).startOfDay();
         int line = 0;
+        int hidden = 0;
         const int capacity = std::max(0, (box.height() - kLineHeight - 2) / kLineHeight);
         for (const Occurrence& occurrence : all) {
-            if (!(occurrence.start < dayStart.addDays(1) &&
-                  (occurrence.finish > dayStart || occurrence.start >= dayStart)))
+            if (!overlapsRange(occurrence.start, occurrence.finish, dayStart, dayEnd))
                 continue;
-            if (line >= capacity)
-                break;
-            result.emplace_back(QRect(box.left() + 2,
-                                      box.top() + kLineHeight + 1 + line * kLineHeight,
-                                      box.width() - 4, kLineHeight - 1),
-                                occurrence);
+            if (line >= capacity) {
+                ++hidden;
+                continue;
+            }
+            layout.lines.emplace_back(QRect(box.left() + 2,
+                                            box.top() + kLineHeight + 1 + line * kLineHeight,
+                                            box.width() - 4, kLineHeight - 1),
+                                      occurrence);
             ++line;
         }
+        // What does not fit is counted in the day's top line, left of its number.
+        if (hidden > 0) {
+            const QString text = QStringLiteral("+%1").arg(hidden);
+            layout.more.push_back({QRect(box.left() + 2, box.top() + 1,
+                                         metrics.horizontalAdvance(text) + 8, kLineHeight - 1),
+                                   days[i], hidden});
+        }
     }
-    return result;
+    return layout;
+}
+
+std::vector<std::pair<QRect, Occurrence>> MonthView::lines() const
+{
+    return layout().lines;
+}
+
+std::vector<MonthView::MoreEvents> MonthView::moreEvents() const
+{
+    return layout().more;
 }
 
 std::optional<Occurrence> MonthView::occurrenceAt(QPoint point) const
@@ -104,7 +126,17 @@ void MonthView::paintEvent(QPaintEvent*)
         painter.setPen(CalendarPalette::gridLine());
         painter.drawRect(box.adjusted(0, 0, -1, -1));
     }
-    for (const auto& [rect, occurrence] : lines()) {
+    const Layout shown = layout();
+    QFont bold = font();
+    bold.setBold(true);
+    for (const MoreEvents& more : shown.more) {
+        painter.setFont(bold);
+        painter.setPen(CalendarPalette::eventBorder());
+        painter.drawText(more.rect, Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("+%1").arg(more.hidden));
+    }
+    painter.setFont(font());
+    for (const auto& [rect, occurrence] : shown.lines) {
         const bool selected = m_owner.isSelected(occurrence);
         painter.setPen(selected ? Qt::black : CalendarPalette::eventBorder());
         painter.setBrush(CalendarPalette::eventFill(occurrence.event.labelColor));
@@ -119,9 +151,28 @@ void MonthView::paintEvent(QPaintEvent*)
     }
 }
 
+std::optional<QDate> MonthView::moreAt(QPoint point) const
+{
+    for (const MoreEvents& more : moreEvents())
+        if (more.rect.contains(point))
+            return more.day;
+    return std::nullopt;
+}
+
+void MonthView::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool onMore = moreAt(event->position().toPoint()).has_value();
+    setCursor(onMore ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setToolTip(onMore ? tr("Show all events of this day") : QString());
+}
+
 void MonthView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
+    if (const auto day = moreAt(pos); day && event->button() == Qt::LeftButton) {
+        m_owner.activateDay(*day);
+        return;
+    }
     if (const auto occurrence = occurrenceAt(pos)) {
         m_owner.selectOccurrence(&*occurrence);
         return;

@@ -71,7 +71,7 @@ std::optional<QDateTime> TimeGridView::timeAt(QPoint point) const
                 std::clamp((point.x() - kDayLabelWidth + m_scroll->value()) * 60 / kHourWidth, 0,
                            24 * 60 - 1) /
                 kSlotMinutes * kSlotMinutes;
-            return QDateTime(days[i], QTime(minutes / 60, minutes % 60));
+            return EventTime::wallClock(days[i], QTime(minutes / 60, minutes % 60));
         }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "organizer/TimeView.h"
 
+#include "organizer/CalendarEvent.h"
 #include "organizer/CalendarPalette.h"
 #include "organizer/DayColumnLayout.h"
 #include "organizer/SchedulerControl.h"
@@ -23,11 +24,29 @@ bool isAllDayLike(const Occurrence& occurrence)
     return occurrence.event.allDay() || occurrence.start.secsTo(occurrence.finish) >= 24 * 3600;
 }
 
-QDateTime snapped(const QDateTime& moment, int minutes)
+// An event of the all-day strip, over the whole days it touches.
+struct StripEvent
 {
-    const int total = moment.time().hour() * 60 + moment.time().minute();
-    const int floored = total / minutes * minutes;
-    return QDateTime(moment.date(), QTime(floored / 60, floored % 60));
+    const Occurrence* occurrence;
+    QDateTime from;
+    QDateTime to;
+    int lane;
+};
+
+std::vector<StripEvent> stripEvents(const std::vector<Occurrence>& shown)
+{
+    std::vector<StripEvent> strip;
+    std::vector<std::pair<QDateTime, QDateTime>> spans;
+    for (const Occurrence& occurrence : shown)
+        if (isAllDayLike(occurrence)) {
+            spans.emplace_back(occurrence.start.date().startOfDay(),
+                               occurrence.lastDay().addDays(1).startOfDay());
+            strip.push_back({&occurrence, spans.back().first, spans.back().second, 0});
+        }
+    const std::vector<LanePlacement> lanes = layoutLanes(spans);
+    for (std::size_t i = 0; i < strip.size(); ++i)
+        strip[i].lane = lanes[i].lane;
+    return strip;
 }
 
 } // namespace
@@ -40,14 +59,31 @@ TimeView::TimeView(SchedulerControl& owner, QWidget* parent) : CalendarView(owne
     m_scroll = new QScrollBar(Qt::Vertical, this);
     m_scroll->setObjectName(QStringLiteral("TimeViewScroll"));
     connect(m_scroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    m_allDayScroll = new QScrollBar(Qt::Vertical, this);
+    m_allDayScroll->setObjectName(QStringLiteral("AllDayScroll"));
+    m_allDayScroll->hide();
+    connect(m_allDayScroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     setMinimumSize(300, 200);
 }
 
 void TimeView::refreshView()
 {
-    m_allDayHeight = measureAllDayHeight();
-    updateScrollRange();
+    layOutStrip();
     update();
+}
+
+void TimeView::layOutStrip()
+{
+    m_allDayLanes = measureAllDayLanes();
+    // The strip grows with its lanes up to a third of the view, then scrolls.
+    const int maxRows = std::max(3, (height() - kHeaderHeight) / 3 / kAllDayRow);
+    m_allDayHeight = std::clamp(m_allDayLanes, 1, maxRows) * kAllDayRow + 4;
+    updateScrollRange();
+}
+
+QRect TimeView::allDayStrip() const
+{
+    return QRect(0, kHeaderHeight + 1, columnsRight(), allDayHeight() - 3);
 }
 
 QList<QDate> TimeView::days() const
@@ -69,21 +105,17 @@ QRect TimeView::dayColumn(int index) const
     return QRect(left, 0, right - left, height());
 }
 
-int TimeView::measureAllDayHeight() const
+int TimeView::measureAllDayLanes() const
 {
     const QList<QDate> shown = days();
     if (shown.isEmpty())
-        return kAllDayRow + 4;
-    const QDateTime from(shown.first(), QTime(0, 0));
-    const QDateTime to(shown.last().addDays(1), QTime(0, 0));
-    int rows = 0;
-    std::vector<std::pair<QDateTime, QDateTime>> spans;
-    for (const Occurrence& occurrence : m_owner.occurrences(from, to))
-        if (isAllDayLike(occurrence))
-            spans.emplace_back(occurrence.start, occurrence.finish);
-    for (const LanePlacement& lane : layoutLanes(spans))
-        rows = std::max(rows, lane.lanes);
-    return std::max(1, std::min(rows, 4)) * kAllDayRow + 4;
+        return 0;
+    const std::vector<Occurrence> all =
+        m_owner.occurrences(shown.first().startOfDay(), shown.last().addDays(1).startOfDay());
+    int lanes = 0;
+    for (const StripEvent& event : stripEvents(all))
+        lanes = std::max(lanes, event.lane + 1);
+    return lanes;
 }
 
 int TimeView::yFor(const QTime& time) const
@@ -99,6 +131,14 @@ void TimeView::updateScrollRange()
     m_scroll->setPageStep(visible);
     m_scroll->setSingleStep(kHourHeight / 2);
     m_scroll->setRange(0, std::max(0, 24 * kHourHeight - visible));
+
+    const int stripContent = m_allDayLanes * kAllDayRow + 4;
+    m_allDayScroll->setGeometry(columnsRight(), kHeaderHeight, m_scroll->sizeHint().width(),
+                                allDayHeight());
+    m_allDayScroll->setPageStep(allDayHeight());
+    m_allDayScroll->setSingleStep(kAllDayRow);
+    m_allDayScroll->setRange(0, std::max(0, stripContent - allDayHeight()));
+    m_allDayScroll->setVisible(stripContent > allDayHeight());
 }
 
 void TimeView::scrollToHour(int hour)
@@ -122,8 +162,10 @@ std::optional<QDateTime> TimeView::timeAt(QPoint point) const
     if (!day || point.y() < bodyTop())
         return std::nullopt;
     const int offset = point.y() - bodyTop() + m_scroll->value();
-    const int minutes = std::clamp(offset * 60 / kHourHeight, 0, 24 * 60 - 1);
-    return snapped(QDateTime(*day, QTime(minutes / 60, minutes % 60)), kSlotMinutes);
+    const int minutes =
+        std::clamp(offset * 60 / kHourHeight, 0, 24 * 60 - 1) / kSlotMinutes * kSlotMinutes;
+    // A slot in the hour a daylight-saving change skips starts after it.
+    return EventTime::wallClock(*day, QTime(minutes / 60, minutes % 60));
 }
 
 std::vector<TimeView::Item> TimeView::items() const
@@ -136,27 +178,13 @@ std::vector<TimeView::Item> TimeView::items() const
     const QDateTime to(shown.last().addDays(1), QTime(0, 0));
     const std::vector<Occurrence> all = m_owner.occurrences(from, to);
 
-    // All-day strip: lanes across the shown days.
-    std::vector<const Occurrence*> top;
-    std::vector<std::pair<QDateTime, QDateTime>> topSpans;
-    for (const Occurrence& occurrence : all)
-        if (isAllDayLike(occurrence)) {
-            top.push_back(&occurrence);
-            const QDateTime start(occurrence.start.date(), QTime(0, 0));
-            QDateTime finish(occurrence.finish.date(), QTime(0, 0));
-            if (finish <= start || occurrence.finish.time() != QTime(0, 0))
-                finish = finish.addDays(1);
-            topSpans.emplace_back(start, finish);
-        }
-    const std::vector<LanePlacement> topLanes = layoutLanes(topSpans);
-    for (std::size_t i = 0; i < top.size(); ++i) {
-        if (topLanes[i].lane >= 4)
-            continue;
+    // All-day strip: lanes across the shown days, scrolled when they are many.
+    for (const StripEvent& event : stripEvents(all)) {
         int first = -1;
         int last = -1;
         for (int d = 0; d < shown.size(); ++d) {
-            const QDateTime dayStart(shown[d], QTime(0, 0));
-            if (topSpans[i].first < dayStart.addDays(1) && topSpans[i].second > dayStart) {
+            const QDateTime dayStart = shown[d].startOfDay();
+            if (event.from < shown[d].addDays(1).startOfDay() && event.to > dayStart) {
                 if (first < 0)
                     first = d;
                 last = d;
@@ -165,9 +193,9 @@ std::vector<TimeView::Item> TimeView::items() const
         if (first < 0)
             continue;
         const QRect rect(dayColumn(first).left() + 2,
-                         kHeaderHeight + 2 + topLanes[i].lane * kAllDayRow,
+                         kHeaderHeight + 2 + event.lane * kAllDayRow - m_allDayScroll->value(),
                          dayColumn(last).right() - dayColumn(first).left() - 3, kAllDayRow - 2);
-        result.push_back({*top[i], rect, true});
+        result.push_back({*event.occurrence, rect, true});
     }
 
     // Timed events, per day column.
@@ -207,6 +235,8 @@ std::optional<TimeView::Item> TimeView::itemAt(QPoint point) const
     // Later items are drawn on top.
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         if (!it->allDay && point.y() < bodyTop())
+            continue;
+        if (it->allDay && !allDayStrip().contains(point))
             continue;
         if (it->rect.contains(point))
             return *it;
@@ -315,8 +345,7 @@ void TimeView::paintEvent(QPaintEvent*)
     // Events.
     for (const Item& item : items()) {
         painter.save();
-        if (!item.allDay)
-            painter.setClipRect(QRect(0, top, width(), height() - top));
+        painter.setClipRect(item.allDay ? allDayStrip() : QRect(0, top, width(), height() - top));
         const bool selected = m_owner.isSelected(item.occurrence);
         QColor fill = CalendarPalette::eventFill(item.occurrence.event.labelColor);
         painter.setBrush(fill);
@@ -351,12 +380,16 @@ void TimeView::paintEvent(QPaintEvent*)
 void TimeView::resizeEvent(QResizeEvent* event)
 {
     CalendarView::resizeEvent(event);
-    updateScrollRange();
+    layOutStrip();
 }
 
 void TimeView::wheelEvent(QWheelEvent* event)
 {
-    m_scroll->setValue(m_scroll->value() - event->angleDelta().y() / 3);
+    QScrollBar* scroll =
+        allDayStrip().contains(event->position().toPoint()) && m_allDayScroll->isVisible()
+            ? m_allDayScroll
+            : m_scroll;
+    scroll->setValue(scroll->value() - event->angleDelta().y() / 3);
     event->accept();
 }
 

@@ -35,8 +35,13 @@ public:
         QRect rect;
         bool allDay = false;
     };
-    // Where each shown event is drawn, in widget coordinates.
+    // Where each shown event is drawn, in widget coordinates; those of the
+    // all-day strip may lie outside it, scrolled out of sight.
     std::vector<Item> items() const;
+    // The all-day strip between the day names and the hours.
+    QRect allDayStrip() const;
+    // Where a time of day is drawn, scrolled as shown.
+    int yFor(const QTime& time) const;
     // The moment under a point of the time area, floored to the slot.
     std::optional<QDateTime> timeAt(QPoint point) const;
     QRect dayColumn(int index) const;
@@ -62,16 +67,19 @@ private:
 
     QList<QDate> days() const;
     int allDayHeight() const { return m_allDayHeight; }
-    int measureAllDayHeight() const;
+    int measureAllDayLanes() const;
+    void layOutStrip();
     int bodyTop() const { return kHeaderHeight + allDayHeight(); }
     int columnsRight() const;
-    int yFor(const QTime& time) const;
     std::optional<QDate> dayAt(int x) const;
     std::optional<Item> itemAt(QPoint point) const;
     void updateScrollRange();
 
     QScrollBar* m_scroll = nullptr;
-    // Height of the all-day strip, worked out when the shown events change.
+    QScrollBar* m_allDayScroll = nullptr;
+    // Lanes and height of the all-day strip, worked out when the shown
+    // events or the size change.
+    int m_allDayLanes = 0;
     int m_allDayHeight = 22;
     Drag m_drag = Drag::None;
     QPoint m_pressPos;
