@@ -61,10 +61,14 @@ QDateTime fromText(const QString& text)
     }
     if (!date.isValid() || !time.isValid())
         return QDateTime();
-    if (match.hasCaptured(7))
-        return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds(match.captured(7)))
-            .toLocalTime();
-    return wallClock(date, time);
+    const QDateTime value = match.hasCaptured(7) ? QDateTime(date, time, Qt::OffsetFromUTC,
+                                                             offsetSeconds(match.captured(7)))
+                                                       .toLocalTime()
+                                                 : wallClock(date, time);
+    // Only what the stored form can hold again (an offset may carry a time
+    // past the year 9999).
+    const int year = value.date().year();
+    return year >= 1 && year <= 9999 ? value : QDateTime();
 }
 
 QDateTime wallClock(const QDate& date, const QTime& time)

@@ -238,6 +238,8 @@ TEST(EventStoreTest, ReadsTheCommonIsoFormsOfADateTime)
         {"2026-13-01 00:00", QDateTime()},
         {"2026-12-13T25:00", QDateTime()},
         {"2026-12-13 05:23:00 tomorrow", QDateTime()},
+        // Past what the stored form can hold.
+        {"9999-12-31T23:59:59-14:00", QDateTime()},
     };
     for (const auto& test : cases) {
         const QDateTime read = EventTime::fromText(QString::fromLatin1(test.text));
