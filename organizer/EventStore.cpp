@@ -445,17 +445,24 @@ bool EventStore::hasColumn(const char* name) const
 
 void EventStore::upgrade()
 {
-    const bool keyed = hasColumn("OriginalStart");
-    if (keyed && !needsAdopting())
-        return;
-    transaction([&] {
-        if (!keyed) {
-            qCInfo(lcOrganizer) << "keying the changed and deleted occurrences by their start";
+    if (!hasColumn("OriginalStart")) {
+        // Without the key the calendar cannot tell its occurrences apart.
+        qCInfo(lcOrganizer) << "keying the changed and deleted occurrences by their start";
+        transaction([&] {
             exec("ALTER TABLE Events ADD COLUMN OriginalStart TEXT");
-        }
-        adoptRows();
-    });
-    m_seenDataVersion = dataVersion();
+            adoptRows();
+        });
+        m_seenDataVersion = dataVersion();
+        return;
+    }
+    // Rows in another form are still read right, only compared wrongly in
+    // SQL: a file that cannot be written now (read-only, busy) still opens.
+    try {
+        adoptForeignRows();
+    } catch (const StoreError& error) {
+        qCWarning(lcOrganizer) << "rows written by another program stay as they are:"
+                               << error.what();
+    }
 }
 
 void EventStore::adoptForeignRows()
@@ -464,9 +471,9 @@ void EventStore::adoptForeignRows()
     const qint64 version = dataVersion();
     if (version == m_seenDataVersion)
         return;
-    m_seenDataVersion = version;
     if (needsAdopting())
         transaction([&] { adoptRows(); });
+    m_seenDataVersion = version;
 }
 
 qint64 EventStore::dataVersion() const

@@ -52,6 +52,10 @@ void ReminderMonitor::check()
     std::vector<CalendarEvent> due;
     try {
         m_store->adoptForeignRows();
+    } catch (const StoreError& error) {
+        qCWarning(lcOrganizer) << "cannot adopt rows written by another program:" << error.what();
+    }
+    try {
         due = m_store->dueReminders(m_clock.now());
     } catch (const StoreError& error) {
         qCWarning(lcOrganizer) << "cannot read reminders:" << error.what();
