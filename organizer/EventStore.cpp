@@ -28,11 +28,11 @@ const char* const kColumns =
 // The date-time columns, each in the stored form once the store has read it.
 const char* const kTimeColumns[] = {"Start",       "Finish",       "ReminderDate",
                                     "ActualStart", "ActualFinish", "OriginalStart"};
-// Matches the stored form; anything else is a candidate for normalising.
 // Changed and deleted occurrences that name their occurrence by number only,
 // as the rows of earlier versions and of other programs do.
 const char* const kUnkeyedExceptions = "Type IN (2, 3) AND ParentID IS NOT NULL AND "
                                        "OriginalStart IS NULL AND RecurrenceIndex >= 0";
+// Matches the stored form; anything else is a candidate for normalising.
 const char* const kStoredFormGlob =
     "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'";
 
@@ -450,7 +450,7 @@ void EventStore::upgrade()
         qCInfo(lcOrganizer) << "keying the changed and deleted occurrences by their start";
         transaction([&] {
             exec("ALTER TABLE Events ADD COLUMN OriginalStart TEXT");
-            adoptRows();
+            apply(adoption());
         });
         m_seenDataVersion = dataVersion();
         return;
@@ -467,12 +467,13 @@ void EventStore::upgrade()
 
 void EventStore::adoptForeignRows()
 {
-    // Only when another program has written since the last look.
+    // Only when another program has written since the last look, and only
+    // then written to when there is something to adopt.
     const qint64 version = dataVersion();
     if (version == m_seenDataVersion)
         return;
-    if (needsAdopting())
-        transaction([&] { adoptRows(); });
+    if (!adoption().empty())
+        transaction([&] { apply(adoption()); });
     m_seenDataVersion = version;
 }
 
@@ -482,54 +483,47 @@ qint64 EventStore::dataVersion() const
     return statement.step() ? statement.integer(0) : 0;
 }
 
-QString EventStore::foreignTimesCondition()
+std::vector<EventStore::Rewrite> EventStore::adoption() const
 {
-    QStringList parts;
-    for (const char* column : kTimeColumns)
-        parts << QStringLiteral("%1 NOT GLOB %2")
-                     .arg(QString::fromLatin1(column), QString::fromLatin1(kStoredFormGlob));
-    return parts.join(QStringLiteral(" OR "));
-}
-
-bool EventStore::needsAdopting() const
-{
-    Statement statement(*this,
-                        QStringLiteral("SELECT EXISTS (SELECT 1 FROM Events WHERE %1) OR "
-                                       "EXISTS (SELECT 1 FROM Events WHERE %2)")
-                            .arg(foreignTimesCondition(), QLatin1String(kUnkeyedExceptions)));
-    return statement.step() && statement.integer(0) != 0;
-}
-
-void EventStore::adoptRows()
-{
-    // Times in another ISO 8601 form (as scripts write them) are rewritten in
-    // the stored form, so that comparing texts compares moments; what cannot
-    // be read is left as it is.
-    struct Rewrite
-    {
-        qint64 id;
-        const char* column;
-        QString text;
-    };
     std::vector<Rewrite> rewrites;
-    {
-        QStringList columns;
-        for (const char* column : kTimeColumns)
-            columns << QString::fromLatin1(column);
-        Statement select(*this,
-                         QStringLiteral("SELECT ID, %1 FROM Events WHERE %2")
-                             .arg(columns.join(QStringLiteral(", ")), foreignTimesCondition()));
-        while (select.step())
-            for (int i = 0; i < int(std::size(kTimeColumns)); ++i) {
-                const QString text = select.text(i + 1);
-                if (text.isNull() || EventTime::isStoredForm(text))
-                    continue;
-                const QDateTime value = EventTime::fromText(text);
-                if (value.isValid())
-                    rewrites.push_back(
-                        {select.integer(0), kTimeColumns[i], EventTime::toText(value)});
-            }
+    // Times in another ISO 8601 form (as scripts write them), in the stored
+    // form, so that comparing texts compares moments; what cannot be read is
+    // left as it is.
+    QStringList columns;
+    QStringList foreign;
+    for (const char* column : kTimeColumns) {
+        columns << QString::fromLatin1(column);
+        foreign << QStringLiteral("%1 NOT GLOB %2")
+                       .arg(QString::fromLatin1(column), QString::fromLatin1(kStoredFormGlob));
     }
+    Statement select(
+        *this, QStringLiteral("SELECT ID, %1 FROM Events WHERE %2")
+                   .arg(columns.join(QStringLiteral(", ")), foreign.join(QStringLiteral(" OR "))));
+    while (select.step())
+        for (int i = 0; i < int(std::size(kTimeColumns)); ++i) {
+            const QString text = select.text(i + 1);
+            if (text.isNull() || EventTime::isStoredForm(text))
+                continue;
+            const QDateTime value = EventTime::fromText(text);
+            if (value.isValid())
+                rewrites.push_back({select.integer(0), kTimeColumns[i], EventTime::toText(value)});
+        }
+
+    // Changed and deleted occurrences named by number only: the start their
+    // series gives that number. One past the series' end stays unkeyed.
+    for (const CalendarEvent& row :
+         selectEvents(QStringLiteral("WHERE ") + QLatin1String(kUnkeyedExceptions), {})) {
+        const auto series = find(row.parentId);
+        if (!series || series->type != EventType::Series)
+            continue;
+        if (const auto start = occurrenceStartAt(*series, row.recurrenceIndex))
+            rewrites.push_back({row.id, "OriginalStart", EventTime::toText(*start)});
+    }
+    return rewrites;
+}
+
+void EventStore::apply(const std::vector<Rewrite>& rewrites)
+{
     for (const Rewrite& rewrite : rewrites) {
         Statement update(*this, QStringLiteral("UPDATE Events SET %1 = ? WHERE ID = ?")
                                     .arg(QString::fromLatin1(rewrite.column)));
@@ -538,23 +532,6 @@ void EventStore::adoptRows()
         update.step();
     }
     if (!rewrites.empty())
-        qCInfo(lcOrganizer) << "rewrote" << rewrites.size() << "times in the stored form";
-
-    // Changed and deleted occurrences written by number only get the start
-    // their series gives that number.
-    std::vector<std::pair<qint64, QDateTime>> keys;
-    for (const CalendarEvent& row :
-         selectEvents(QStringLiteral("WHERE ") + QLatin1String(kUnkeyedExceptions), {})) {
-        const auto series = find(row.parentId);
-        if (!series || series->type != EventType::Series)
-            continue;
-        if (const auto start = occurrenceStartAt(*series, row.recurrenceIndex))
-            keys.emplace_back(row.id, *start);
-    }
-    for (const auto& [id, start] : keys) {
-        Statement update(*this, QStringLiteral("UPDATE Events SET OriginalStart = ? WHERE ID = ?"));
-        update.bind(1, EventTime::toText(start));
-        update.bind(2, id);
-        update.step();
-    }
+        qCInfo(lcOrganizer) << "adopted" << rewrites.size()
+                            << "times written in another form or by number";
 }

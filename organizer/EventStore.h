@@ -91,9 +91,15 @@ private:
     void upgrade();
     bool hasColumn(const char* name) const;
     qint64 dataVersion() const;
-    static QString foreignTimesCondition();
-    bool needsAdopting() const;
-    void adoptRows();
+    // One value to write in the store's form: a time rewritten, a key found.
+    struct Rewrite
+    {
+        qint64 id;
+        const char* column;
+        QString text;
+    };
+    std::vector<Rewrite> adoption() const;
+    void apply(const std::vector<Rewrite>& rewrites);
     std::vector<CalendarEvent> selectEvents(const QString& where,
                                             const std::vector<QString>& binds) const;
     [[noreturn]] void fail(const QString& what) const;

@@ -283,4 +283,65 @@ TEST(EventStoreTest, RowsInAnotherIsoFormCompareAsMoments)
               QStringLiteral("2026-12-13 06:45:00"));
 }
 
+// Warnings logged while it lives.
+class WarningLog
+{
+public:
+    WarningLog() { s_lines.clear(), m_previous = qInstallMessageHandler(&record); }
+    ~WarningLog() { qInstallMessageHandler(m_previous); }
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            s_lines << text;
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST(EventStoreTest, DatabaseThatCannotBeWrittenNowStillOpens)
+{
+    TestFolder folder;
+    const QString path = folder.filePath("Organaizer.db");
+    ASSERT_TRUE(createOrganizerDatabase(path));
+    // A deleted occurrence past its series' end names no occurrence: there is
+    // nothing to adopt, so nothing is written at all.
+    ASSERT_TRUE(execOnFile(path, "INSERT INTO Events (ID, Start, Finish, Type, RecurrenceInfo) "
+                                 "VALUES (1, '2024-03-12 09:00:00', '2024-03-12 10:00:00', 1, "
+                                 "'FREQ=DAILY;COUNT=2');"
+                                 "INSERT INTO Events (Start, Finish, Type, ParentID, "
+                                 "RecurrenceIndex) VALUES ('2024-03-20 09:00:00', "
+                                 "'2024-03-20 10:00:00', 3, 1, 8);"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        WarningLog log;
+        EXPECT_EQ(EventStore::openFile(path).all().size(), 2u);
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+    // A row in the other form cannot be rewritten while another program
+    // writes: the database opens all the same, the row read right.
+    ASSERT_EQ(sqlite3_exec(other,
+                           "INSERT INTO Events (Start, Finish, Caption) VALUES "
+                           "('2024-03-13T08:00', '2024-03-13T09:00', 'Script')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    WarningLog log;
+    EventStore store = EventStore::openFile(path);
+    EXPECT_EQ(log.lines().size(), 2) << "the busy write and the rows left as they are";
+    const auto script = store.find(3);
+    ASSERT_TRUE(script.has_value());
+    EXPECT_EQ(script->start, QDateTime(QDate(2024, 3, 13), QTime(8, 0)));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // Once the other program is done, the next look adopts the row.
+    store.adoptForeignRows();
+    EXPECT_EQ(queryText(path, "SELECT Start FROM Events WHERE ID = 3"),
+              QStringLiteral("2024-03-13 08:00:00"));
+}
+
 } // namespace
