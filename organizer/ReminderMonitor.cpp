@@ -49,6 +49,7 @@ void ReminderMonitor::check()
         m_timer->stop();
         return;
     }
+    const QDateTime now = m_clock.now();
     std::vector<CalendarEvent> due;
     try {
         m_store->adoptForeignRows();
@@ -56,12 +57,11 @@ void ReminderMonitor::check()
         qCWarning(lcOrganizer) << "cannot adopt rows written by another program:" << error.what();
     }
     try {
-        due = m_store->dueReminders(m_clock.now());
+        due = m_store->dueReminders(now);
     } catch (const StoreError& error) {
         qCWarning(lcOrganizer) << "cannot read reminders:" << error.what();
     }
     // An opened reminder stays away until it is due again.
-    const QDateTime now = m_clock.now();
     QHash<qint64, Opened> stillOpened;
     std::erase_if(due, [&](const CalendarEvent& row) {
         const auto opened = m_opened.constFind(row.id);
