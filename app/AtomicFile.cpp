@@ -107,6 +107,9 @@ int writeTemporary(const QByteArray& native, const QByteArray& folder, const QBy
 
 bool write(const QString& path, const QByteArray& contents, QString* error)
 {
+    QString ignored;
+    if (!error)
+        error = &ignored;
     // A symlinked file is updated where it points.
     const QFileInfo link(path);
     const QString target = link.isSymLink() ? link.symLinkTarget() : path;

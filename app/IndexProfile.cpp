@@ -12,8 +12,11 @@ void applyIndexProfile(int profile)
         const QString path = IndexerPaths::parameterFilePath();
         if (profile < 1 || profile > 3 || !QFileInfo::exists(path))
             return;
-        if (!IndexParameters::applyProfile(path, profile))
-            qCWarning(lcApp).noquote() << "indexing profile" << profile << "not written to" << path;
+        QString error;
+        if (!IndexParameters::applyProfile(path, profile, &error))
+            qCWarning(lcApp).noquote()
+                << QStringLiteral("indexing profile %1 not written to %2 (%3)")
+                       .arg(QString::number(profile), path, error);
     } catch (const std::exception& exception) {
         qCWarning(lcApp) << "indexing profile not applied:" << exception.what();
     }

@@ -126,26 +126,39 @@ IndexParameters IndexParameters::load(const QString& path)
     return parameters;
 }
 
-bool IndexParameters::ensureExists(const QString& path)
+bool IndexParameters::ensureExists(const QString& path, QString* error)
 {
     if (QFileInfo::exists(path))
         return true;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
     IniDocument ini;
     for (size_t i = 0; i < kValueCount; ++i)
         ini.setValue(kValuesSection, QLatin1String(kNames[i]), QString::number(kProfiles[0][i]));
     ini.setValue(kCatalogSection, QStringLiteral("Folders"), QDir::homePath());
     ini.setValue(kCatalogSection, QStringLiteral("Exclude"), defaultExcludePatterns().join(u';'));
-    return AtomicFile::write(path, ini.serialize(), nullptr);
+    return AtomicFile::write(path, ini.serialize(), error);
 }
 
-bool IndexParameters::applyProfile(const QString& path, int number)
+bool IndexParameters::applyProfile(const QString& path, int number, QString* error)
 {
     const auto values = profile(number);
-    auto ini = readIni(path);
-    if (!values || !ini)
+    if (!values) {
+        if (error)
+            *error = QStringLiteral("there is no profile %1").arg(number);
         return false;
+    }
+    auto ini = readIni(path);
+    if (!ini) {
+        if (error)
+            *error = QStringLiteral("the file cannot be read");
+        return false;
+    }
     for (size_t i = 0; i < kValueCount; ++i)
         ini->setValue(kValuesSection, QLatin1String(kNames[i]), QString::number((*values)[i]));
-    return AtomicFile::write(path, ini->serialize(), nullptr);
+    return AtomicFile::write(path, ini->serialize(), error);
 }

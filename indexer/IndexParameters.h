@@ -29,11 +29,13 @@ struct IndexParameters
     // scope the home folder.
     static IndexParameters load(const QString& path);
     // Writes profile 1 and the default scope when the file is absent. Returns
-    // false when it could not be written (the defaults then apply).
-    static bool ensureExists(const QString& path);
+    // false when it could not be written (the defaults then apply); error,
+    // when given, then says why.
+    static bool ensureExists(const QString& path, QString* error = nullptr);
     // Updates the 24 values of an existing file to a profile, keeping
-    // everything else; does nothing for another profile number or a missing file.
-    static bool applyProfile(const QString& path, int profile);
+    // everything else; does nothing for another profile number or a missing
+    // file. Returns false when nothing was written; error, when given, says why.
+    static bool applyProfile(const QString& path, int profile, QString* error = nullptr);
 
     static QStringList defaultExcludePatterns();
 };

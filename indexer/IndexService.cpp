@@ -34,9 +34,11 @@ IndexService::~IndexService() = default;
 
 void IndexService::loadParameters()
 {
-    if (!IndexParameters::ensureExists(m_options.parameterPath))
+    QString error;
+    if (!IndexParameters::ensureExists(m_options.parameterPath, &error))
         qCWarning(lcIndexer).noquote()
-            << "cannot write" << m_options.parameterPath << "- indexing with the normal profile";
+            << QStringLiteral("cannot write %1 (%2) - indexing with the normal profile")
+                   .arg(m_options.parameterPath, error);
     m_parametersStamp = QFileInfo(m_options.parameterPath).lastModified();
     m_parameters = IndexParameters::load(m_options.parameterPath);
     m_policy = std::make_unique<IndexPolicy>(m_parameters.folders, m_parameters.excludePatterns,

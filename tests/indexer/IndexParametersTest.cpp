@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,30 @@ TEST(IndexParametersTest, BadValuesFallBackToProfileOne)
     EXPECT_EQ(loaded.value("MaxWordlistIo"), 4294967295u);
     EXPECT_EQ(loaded.value("FilterDelayInterval"), 20u);
     EXPECT_TRUE(loaded.folders.isEmpty()); // only absolute folders are indexed
+}
+
+TEST(IndexParametersTest, UnwritableFilesAreRefusedWithTheReason)
+{
+    // A read-only file (say one written by root) and a folder that cannot be
+    // made (a plain file in its place): neither write may crash or claim success.
+    TestFolder folder;
+    folder.write(QStringLiteral("ContentIndex.ini"), "[ContentIndex]\nServiceUsage=2\n");
+    const QString readOnly = folder.filePath(QStringLiteral("ContentIndex.ini"));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    folder.write(QStringLiteral("not-a-folder"), "x");
+    const QString underAFile = folder.filePath(QStringLiteral("not-a-folder/ContentIndex.ini"));
+
+    QString error;
+    EXPECT_FALSE(IndexParameters::applyProfile(readOnly, 3, &error));
+    EXPECT_EQ(error, QStringLiteral("the file is read-only"));
+    EXPECT_FALSE(IndexParameters::applyProfile(readOnly, 3));
+    EXPECT_EQ(folder.read(QStringLiteral("ContentIndex.ini")), "[ContentIndex]\nServiceUsage=2\n");
+
+    error.clear();
+    EXPECT_FALSE(IndexParameters::ensureExists(underAFile, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not-a-folder"))) << error.toStdString();
+    EXPECT_FALSE(IndexParameters::ensureExists(underAFile));
+    EXPECT_EQ(IndexParameters::load(underAFile).values, *IndexParameters::profile(1));
 }
 
 } // namespace

@@ -232,6 +232,36 @@ TEST_F(SettingsFormTest, SaveAppliesAutostartAndTheIndexingProfile)
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(SettingsFormTest, UnwritableIndexingProfileIsLoggedOnceAndSaveGoesOn)
+{
+    // Left behind read-only, for example by a run as root.
+    const QString parameters = IndexerPaths::parameterFilePath();
+    ASSERT_TRUE(IndexParameters::ensureExists(parameters));
+    QFile::setPermissions(parameters, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray before = [&] {
+        QFile file(parameters);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    auto form = makeForm();
+    form->show();
+    child<QRadioButton>(*form, "IPCheck")->setChecked(true);
+    child<QSpinBox>(*form, "SRUpDown")->setValue(40);
+    testing::internal::CaptureStderr();
+    form->SaveExecute();
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(log.count(QStringLiteral("indexing profile 3 not written to ") + parameters +
+                        QStringLiteral(" (the file is read-only)")),
+              1)
+        << log.toStdString();
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(folder.read(QStringLiteral("lanternfly-desktop.INI")).contains("PagesPer=40\n"));
+    EXPECT_TRUE(folder.read(QStringLiteral("lanternfly-desktop.INI")).contains("IndexPrio=3\n"));
+    QFile file(parameters);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
 TEST_F(SettingsFormTest, WriteFailureIsReportedAfterEverythingApplied)
 {
     settingsPath = folder.filePath(QStringLiteral("missing/folder/lanternfly-desktop.INI"));
