@@ -465,7 +465,8 @@ void SettingsForm::SaveExecute()
     try {
         m_hooks.saveSettings();
     } catch (const SettingsWriteError& error) {
-        m_hooks.showError(error.message());
+        qCWarning(lcSettings).noquote() << "settings not saved:" << error.explanation();
+        m_hooks.showError(error.explanation());
     }
 }
 

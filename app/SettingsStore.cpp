@@ -58,6 +58,11 @@ SettingsWriteError::SettingsWriteError(const QString& path, const QString& reaso
       m_reason(reason)
 {}
 
+QString SettingsWriteError::explanation() const
+{
+    return m_reason.isEmpty() ? message() : message() + QStringLiteral(": ") + m_reason;
+}
+
 namespace SettingsStore {
 
 QString settingsPathFor(const QString& executablePath)

@@ -13,8 +13,12 @@ class SettingsWriteError : public std::runtime_error
 {
 public:
     explicit SettingsWriteError(const QString& path, const QString& reason = QString());
+    // "Unable to write to <path>".
     QString message() const { return QString::fromStdString(what()); }
+    // Why: read-only, permission, disk full and so on; may be empty.
     QString reason() const { return m_reason; }
+    // The message with its reason, as the user and the log are told.
+    QString explanation() const;
 
 private:
     QString m_reason;

@@ -635,7 +635,7 @@ void MainForm::FormDestroy()
         saveSettings();
     } catch (const SettingsWriteError& error) {
         // Never a modal box here: it would hold up a logout.
-        ShowBaloon(QStringLiteral("Error!"), error.message(), 3, 15);
+        ShowBaloon(QStringLiteral("Error!"), error.explanation(), 3, 15);
     }
     deactivateResultsServer();
     m_resultLines.clear();

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -124,7 +126,13 @@ TEST(SettingsStoreTest, FailedSaveLeavesTheOldFileByteForByte)
 
     // A read-only file is not replaced behind the user's back (whoever runs us).
     ::chmod(QFile::encodeName(path).constData(), 0444);
-    EXPECT_THROW(SettingsStore::save(path, values), SettingsWriteError);
+    QString explanation;
+    try {
+        SettingsStore::save(path, values);
+    } catch (const SettingsWriteError& error) {
+        explanation = error.explanation();
+    }
+    EXPECT_EQ(explanation, "Unable to write to " + path + ": the file is read-only");
     EXPECT_EQ(folder.read("x.INI"), before);
     ::chmod(QFile::encodeName(path).constData(), 0644);
 
@@ -136,14 +144,17 @@ TEST(SettingsStoreTest, FailedSaveLeavesTheOldFileByteForByte)
     tiny.rlim_cur = 64;
     ::setrlimit(RLIMIT_FSIZE, &tiny);
     QString message;
+    QString reason;
     try {
         SettingsStore::save(path, values);
     } catch (const SettingsWriteError& error) {
         message = error.message();
+        reason = error.reason();
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(message, "Unable to write to " + path);
+    EXPECT_EQ(reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(folder.read("x.INI"), before);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.INI"})
         << "no temporary file left behind";

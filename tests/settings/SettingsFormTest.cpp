@@ -268,10 +268,15 @@ TEST_F(SettingsFormTest, WriteFailureIsReportedAfterEverythingApplied)
     auto form = makeForm();
     form->show();
     child<QSpinBox>(*form, "WUpDown")->setValue(60);
+    testing::internal::CaptureStderr();
     form->SaveExecute();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.front().startsWith(QStringLiteral("Unable to write to")))
-        << errors.front().toStdString();
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    // The user and the log are told why.
+    const QString expected = QStringLiteral("Unable to write to ") + settingsPath +
+                             QStringLiteral(": No such file or directory");
+    EXPECT_EQ(errors, QStringList{expected});
+    EXPECT_TRUE(log.contains(QStringLiteral("settings not saved: ") + expected))
+        << log.toStdString();
     EXPECT_EQ(globals.WeatherInterval, 3600000);
     EXPECT_TRUE(appBarTimer.isActive());
 }

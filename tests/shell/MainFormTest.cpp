@@ -159,7 +159,8 @@ TEST_F(MainFormTest, SaveErrorAtExitIsAnnouncedAndExitGoesOn)
     QApplication::processEvents();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("balloon: Error! | Unable to write to " +
-                       m_folder.filePath("lanternfly-desktop.INI").toStdString()),
+                       m_folder.filePath("lanternfly-desktop.INI").toStdString() +
+                       ": the file is read-only\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(m_folder.read("lanternfly-desktop.INI"), "[Weather]\nCityName=Old\n");
