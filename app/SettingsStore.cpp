@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <variant>
 
 namespace {
@@ -43,6 +44,27 @@ const Key kKeys[] = {
     {"Sheduler", "PrevPeriod", &SettingsValues::PrevPeriod},
     {"Sheduler", "ReminderEnable", &SettingsValues::ReminderEnable},
 };
+
+// The file's contents, or nothing with the reason in error.
+std::optional<QByteArray> readBounded(QFile& file, QString* error)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    // Bounded also for what reports no size: a device or a pipe under the name.
+    QByteArray contents = file.read(SettingsStore::kMaxFileSize + 1);
+    if (file.error() != QFile::NoError) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    if (contents.size() > SettingsStore::kMaxFileSize) {
+        *error =
+            QStringLiteral("the file is larger than %1 bytes").arg(SettingsStore::kMaxFileSize);
+        return std::nullopt;
+    }
+    return contents;
+}
 
 template <class... F> struct Overloaded : F...
 {
@@ -111,12 +133,19 @@ void write(IniDocument& document, const SettingsValues& values)
     }
 }
 
-SettingsValues load(const QString& path)
+SettingsValues load(const QString& path, QString* unreadable)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return SettingsValues{};
-    return read(IniDocument::parse(file.readAll()));
+    QString error;
+    const std::optional<QByteArray> contents = readBounded(file, &error);
+    if (!contents) {
+        if (unreadable)
+            *unreadable = error;
+        return SettingsValues{};
+    }
+    return read(IniDocument::parse(*contents));
 }
 
 void save(const QString& path, const SettingsValues& values)
@@ -126,9 +155,11 @@ void save(const QString& path, const SettingsValues& values)
     if (file.exists()) {
         // An existing file we cannot read would be replaced by ours without the
         // user's other lines: refuse instead.
-        if (!file.open(QIODevice::ReadOnly))
-            throw SettingsWriteError(path, file.errorString());
-        document = IniDocument::parse(file.readAll());
+        QString error;
+        const std::optional<QByteArray> contents = readBounded(file, &error);
+        if (!contents)
+            throw SettingsWriteError(path, error);
+        document = IniDocument::parse(*contents);
         file.close();
     }
     write(document, values);

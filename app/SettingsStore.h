@@ -35,8 +35,14 @@ SettingsValues read(const IniDocument& document);
 // Writes every key, in place where it exists, else appended in the fresh-file order.
 void write(IniDocument& document, const SettingsValues& values);
 
+// The largest settings file read; anything bigger is not one of ours.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
 // A missing, unreadable or broken file gives the defaults: never an error.
-SettingsValues load(const QString& path);
+// When the file exists but could not be read (no permission, a folder, larger
+// than kMaxFileSize, a read error), unreadable says why, so that the caller can
+// keep from writing over it.
+SettingsValues load(const QString& path, QString* unreadable = nullptr);
 
 // Updates the file, keeping its other lines, sections and order. The new
 // content goes to a temporary file in the same folder that is flushed to disk

@@ -444,7 +444,25 @@ void MainForm::FormCreate()
 void MainForm::loadSettings()
 {
     m_globals.ProgramFolder = m_system.programFolder();
-    const SettingsValues values = SettingsStore::load(m_settingsPath);
+    // Defaults first, so that nothing is left at zero whatever happens to the
+    // file; until it has been read, it is never written over.
+    applySettings(SettingsValues{});
+    m_settingsFileRead = false;
+    QString unreadable;
+    const SettingsValues values = SettingsStore::load(m_settingsPath, &unreadable);
+    if (!unreadable.isEmpty()) {
+        qCWarning(lcShell).noquote()
+            << QStringLiteral("cannot read the settings file %1 (%2): running with the defaults "
+                              "and leaving the file as it is")
+                   .arg(m_settingsPath, unreadable);
+        return;
+    }
+    applySettings(values);
+    m_settingsFileRead = true;
+}
+
+void MainForm::applySettings(const SettingsValues& values)
+{
     m_globals.assignSettings(values);
     m_nodeLabel->setText(values.CurrNode);
     m_clockCheck->setChecked(values.ClockShowing);
@@ -466,6 +484,10 @@ SettingsValues MainForm::currentSettings() const
 
 void MainForm::saveSettings()
 {
+    if (!m_settingsFileRead)
+        throw SettingsWriteError(m_settingsPath,
+                                 QStringLiteral("it could not be read at start-up and is kept as "
+                                                "it is"));
     SettingsStore::save(m_settingsPath, currentSettings());
 }
 

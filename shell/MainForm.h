@@ -64,7 +64,8 @@ public:
     // The settings as the window holds them: the variables plus the note and
     // the panel check items.
     SettingsValues currentSettings() const;
-    // Writes the settings file; throws SettingsWriteError.
+    // Writes the settings file; throws SettingsWriteError, also when the file
+    // exists but could not be read at start-up.
     void saveSettings();
     // The page size of the results pages served from now on.
     void setPagesPer(int pagesPer);
@@ -109,6 +110,7 @@ private:
     void runStartupStep(const char* what, const std::function<void()>& step);
     void reportError(const QString& context, const QString& text);
     void loadSettings();
+    void applySettings(const SettingsValues& values);
     void activateResultsServer();
     void deactivateResultsServer();
     void applyFirstRunRule();
@@ -133,6 +135,8 @@ private:
     LFGlobals& m_globals;
     const SystemInfo& m_system;
     QString m_settingsPath;
+    // False while the settings file has not been read: it is then never written over.
+    bool m_settingsFileRead = false;
     bool m_closing = false;
     bool m_docked = false;
     QRect m_appBarRecord;

@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -158,6 +160,48 @@ TEST(SettingsStoreTest, FailedSaveLeavesTheOldFileByteForByte)
     EXPECT_EQ(folder.read("x.INI"), before);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.INI"})
         << "no temporary file left behind";
+}
+
+TEST(SettingsStoreTest, FileThatCannotBeReadGivesDefaultsAndIsNeverReplaced)
+{
+    TestFolder folder;
+    const QByteArray big =
+        "[Search]\nPagesPer=40\n; " + QByteArray(SettingsStore::kMaxFileSize, 'x') + "\n";
+    const struct
+    {
+        const char* what;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"a folder",
+         [](const QString& path) {
+             QDir().mkpath(path);
+         }},
+        {"a huge file",
+         [&](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(big);
+         }},
+        {"an endless device",
+         [](const QString& path) {
+             QFile::link("/dev/zero", path);
+         }},
+    };
+    for (const auto& c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.what) + ".INI");
+        c.make(path);
+        QString unreadable;
+        EXPECT_EQ(SettingsStore::load(path, &unreadable), SettingsValues{}) << c.what;
+        EXPECT_FALSE(unreadable.isEmpty()) << c.what;
+        EXPECT_THROW(SettingsStore::save(path, SettingsValues{}), SettingsWriteError) << c.what;
+    }
+    EXPECT_EQ(QFileInfo(folder.filePath("a huge file.INI")).size(), big.size());
+    EXPECT_TRUE(QFileInfo(folder.filePath("a folder.INI")).isDir());
+
+    // Missing is no error.
+    QString unreadable;
+    SettingsStore::load(folder.filePath("missing.INI"), &unreadable);
+    EXPECT_TRUE(unreadable.isEmpty());
 }
 
 TEST(SettingsStoreTest, SettingsFileFollowsTheExecutableName)

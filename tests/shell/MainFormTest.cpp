@@ -1,12 +1,14 @@
 #include "shell/MainForm.h"
 
 #include "app/LFGlobals.h"
+#include "app/SettingsStore.h"
 #include "shell/SidebarStyle.h"
 #include "tests/shell/FakeShellPlatform.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -164,6 +166,30 @@ TEST_F(MainFormTest, SaveErrorAtExitIsAnnouncedAndExitGoesOn)
               std::string::npos)
         << log;
     EXPECT_EQ(m_folder.read("lanternfly-desktop.INI"), "[Weather]\nCityName=Old\n");
+}
+
+TEST_F(MainFormTest, SettingsFileThatCouldNotBeReadIsNeverWrittenOver)
+{
+    // Unreadable at start-up (here a folder in its place), the user's file by exit.
+    markFirstRunDone();
+    const QString path = m_folder.filePath("lanternfly-desktop.INI");
+    QDir().mkpath(path);
+    testing::internal::CaptureStderr();
+    auto form = start();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("cannot read the settings file " + path.toStdString()), std::string::npos)
+        << log;
+    // Defaults, not zeros, while the file is out of reach.
+    EXPECT_EQ(m_globals.settings(), SettingsValues{});
+    EXPECT_EQ(form->currentSettings(), SettingsValues{});
+
+    QDir().rmdir(path);
+    m_folder.write("lanternfly-desktop.INI", "[Search]\nPagesPer=40\n[MainForm]\nIsAppBar=0\n");
+    EXPECT_THROW(form->saveSettings(), SettingsWriteError);
+    form->FormDestroy();
+    QApplication::processEvents();
+    EXPECT_EQ(m_folder.read("lanternfly-desktop.INI"),
+              "[Search]\nPagesPer=40\n[MainForm]\nIsAppBar=0\n");
 }
 
 TEST_F(MainFormTest, PopupMenusCarryTheRedSideLine)
