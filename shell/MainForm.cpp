@@ -517,10 +517,16 @@ void MainForm::DrawItems()
     m_weatherPanel->setVisible(m_weatherCheck->isChecked());
     m_adPanel->setVisible(m_adCheck->isChecked());
     QCoreApplication::processEvents();
+    // Once per process: a marker that cannot be written must not bring the
+    // rule (and its report) back at every toggle of a panel.
+    if (m_firstRunRuleDone)
+        return;
+    m_firstRunRuleDone = true;
     try {
         applyFirstRunRule();
     } catch (const std::exception& error) {
-        reportError(QStringLiteral("first-run marker"), QString::fromUtf8(error.what()));
+        qCWarning(lcShell).noquote() << "first-run marker:" << error.what();
+        ShowBaloon(QStringLiteral("Error!"), QString::fromUtf8(error.what()), Error, 15);
     }
 }
 

@@ -137,6 +137,7 @@ private:
     QString m_settingsPath;
     // False while the settings file has not been read: it is then never written over.
     bool m_settingsFileRead = false;
+    bool m_firstRunRuleDone = false;
     bool m_closing = false;
     bool m_docked = false;
     QRect m_appBarRecord;

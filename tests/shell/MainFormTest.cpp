@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -23,10 +24,12 @@ namespace {
 class MainFormTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<MainForm> start(int osMajorVersion = 5)
+    std::unique_ptr<MainForm> start(int osMajorVersion = 5,
+                                    const QString& programFolder = QString())
     {
-        m_system = std::make_unique<FakeSystemInfo>(m_folder.filePath("lanternfly-desktop"),
-                                                    osMajorVersion);
+        m_system = std::make_unique<FakeSystemInfo>(
+            (programFolder.isEmpty() ? m_folder.path() : programFolder) + "/lanternfly-desktop",
+            osMajorVersion);
         auto form = std::make_unique<MainForm>(
             m_globals, *m_system, m_folder.filePath("lanternfly-desktop.INI"), m_fakes.platform());
         form->show();
@@ -141,6 +144,27 @@ TEST_F(MainFormTest, FirstRunOnASmallScreenHidesTheAdvertsOnce)
     if (!item(*form, "AdCheck")->isChecked())
         item(*form, "AdCheck")->trigger();
     EXPECT_TRUE(child(*form, "AdPanel")->isVisible());
+}
+
+TEST_F(MainFormTest, UnwritableFirstRunMarkerIsReportedOnceAndTheRuleRunsOnce)
+{
+    // A program folder where Temp.ini cannot be created.
+    auto form = start(5, m_folder.filePath("gone"));
+    const bool smallScreen = QGuiApplication::primaryScreen()->geometry().height() <= 800;
+    EXPECT_EQ(item(*form, "AdCheck")->isChecked(), !smallScreen);
+    if (!item(*form, "AdCheck")->isChecked())
+        item(*form, "AdCheck")->trigger();
+    for (int i = 0; i < 4; ++i)
+        item(*form, "WeatherCheck")->trigger();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(item(*form, "AdCheck")->isChecked());
+    EXPECT_TRUE(child(*form, "AdPanel")->isVisible());
+    ASSERT_EQ(m_fakes.notifier.shown.size(), 1) << m_fakes.notifier.shown.join('\n').toStdString();
+    EXPECT_TRUE(m_fakes.notifier.shown[0].startsWith("Error!|Cannot create file \"" +
+                                                     m_folder.filePath("gone/Temp.ini")))
+        << m_fakes.notifier.shown[0].toStdString();
+    EXPECT_TRUE(form->findChildren<QMessageBox*>().isEmpty());
 }
 
 TEST_F(MainFormTest, DesktopSearchOfferedOnVersionFiveOnly)
