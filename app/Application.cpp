@@ -40,6 +40,7 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     InstanceLock lock(InstanceLock::defaultPath());
     switch (lock.tryAcquire()) {
     case InstanceLock::Result::Acquired:
+        qCInfo(lcApp).noquote() << "instance lock:" << lock.path();
         break;
     case InstanceLock::Result::HeldElsewhere:
         return 0;
