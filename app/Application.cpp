@@ -117,5 +117,6 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     mainForm->FormDestroy();
     // Balloons raised during the exit steps are queued; let them out.
     QCoreApplication::processEvents();
+    mainForm->drainNotices(2000);
     return status;
 }

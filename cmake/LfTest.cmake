@@ -1,17 +1,23 @@
-# lf_add_test(NAME name SOURCES ... LIBS ... [GUI] [LABELS ...])
+# lf_add_test(NAME name SOURCES ... LIBS ... [GUI] [BUS] [LABELS ...])
 # One GoogleTest executable per subsystem area. GUI tests get a QApplication
-# (through lf_gui_test_main) and run on the offscreen platform.
+# (through lf_gui_test_main) and run on the offscreen platform; BUS tests run
+# under dbus-run-session, each with a private session bus.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(lf_add_test)
-  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;BUS" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_GUI)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} lf_testsupport lf_gui_test_main GTest::gmock)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} lf_testsupport GTest::gmock GTest::gtest_main)
+  endif()
+  if(T_BUS)
+    # Each test process gets a private session bus of its own.
+    find_program(LF_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${LF_DBUS_RUN_SESSION};--")
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     LF_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"

@@ -2,13 +2,24 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
+#include <QTimer>
 #include <QVariantMap>
 
-bool FreedesktopNotifier::notify(const QString& title, const QString& text, int icon, int timeoutMs)
+struct FreedesktopNotifier::Pending
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
+    QDBusMessage call;
+    std::function<void()> undelivered;
+};
+
+FreedesktopNotifier::FreedesktopNotifier() = default;
+
+FreedesktopNotifier::~FreedesktopNotifier() = default;
+
+void FreedesktopNotifier::notify(const QString& title, const QString& text, int icon, int timeoutMs,
+                                 std::function<void()> undelivered)
+{
     static const char* const kIcons[] = {"", "dialog-information", "dialog-warning",
                                          "dialog-error"};
     // Urgency: 0 low, 1 normal, 2 critical; errors stay normal so they do not pin the screen.
@@ -23,7 +34,47 @@ bool FreedesktopNotifier::notify(const QString& title, const QString& text, int 
     call << QStringLiteral("Lanternfly Desktop") << uint(0)
          << QString::fromLatin1(kIcons[icon >= 0 && icon <= 3 ? icon : 0]) << title << text
          << QStringList() << hints << timeoutMs;
-    // A short bound: a hung service must not freeze the sidebar.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    m_queue.push_back({std::move(call), std::move(undelivered)});
+    if (!m_waitingForReply)
+        sendNext();
+}
+
+void FreedesktopNotifier::sendNext()
+{
+    while (!m_waitingForReply && !m_queue.empty()) {
+        Pending next = std::move(m_queue.front());
+        m_queue.pop_front();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            if (next.undelivered)
+                next.undelivered();
+            continue;
+        }
+        auto* watcher =
+            new QDBusPendingCallWatcher(bus.asyncCall(next.call, kReplyTimeoutMs), &m_context);
+        m_waitingForReply = true;
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_context,
+                         [this, watcher, undelivered = std::move(next.undelivered)] {
+                             watcher->deleteLater();
+                             m_waitingForReply = false;
+                             if (watcher->isError() && undelivered)
+                                 undelivered();
+                             sendNext();
+                         });
+    }
+    if (!m_waitingForReply && m_queue.empty() && m_drained)
+        m_drained();
+}
+
+void FreedesktopNotifier::drain(int maxMs)
+{
+    if (!m_waitingForReply && m_queue.empty())
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
+    m_drained = [&loop] {
+        loop.quit();
+    };
+    loop.exec();
+    m_drained = nullptr;
 }

@@ -695,14 +695,20 @@ void MainForm::showBalloonNow(const QString& title, const QString& text, int ico
     // The program's time-outs (5 to 20) sit below the ten seconds a notice
     // needs to be read; the desktop's own minimum was always what showed.
     const int shownMs = std::max(timeout, 10000);
-    if (m_notifier->notify(title, body, icon, shownMs))
-        return;
-    if (m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Without a notification service the tray icon's own balloon shows it.
+    m_notifier->notify(title, body, icon, shownMs, [this, title, body, icon, shownMs] {
+        if (!m_trayIcon || !QSystemTrayIcon::isSystemTrayAvailable())
+            return;
         static const QSystemTrayIcon::MessageIcon kIcons[] = {
             QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information, QSystemTrayIcon::Warning,
             QSystemTrayIcon::Critical};
         m_trayIcon->showMessage(title, body, kIcons[icon >= 0 && icon <= 3 ? icon : 0], shownMs);
-    }
+    });
+}
+
+void MainForm::drainNotices(int maxMs)
+{
+    m_notifier->drain(maxMs);
 }
 
 void MainForm::OpenURL(const QString& address)

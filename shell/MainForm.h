@@ -55,8 +55,11 @@ public:
     // shared lists and the dock. A save error is announced, never blocks.
     void FormDestroy();
 
-    // Announces a notice at the tray; callable from any thread.
+    // Announces a notice at the tray; callable from any thread, never waits
+    // for the desktop.
     void ShowBaloon(const QString& title, const QString& text, int icon, int timeout) override;
+    // Lets the notices raised so far reach the desktop, waiting at most maxMs.
+    void drainNotices(int maxMs);
     // Opens a web address (percent-encoded) or a file with the user's default
     // application; callable from any thread.
     void OpenURL(const QString& address) override;

@@ -25,10 +25,12 @@ struct FakeShellPlatform
     };
     struct RecordingNotifier : Notifier
     {
-        bool notify(const QString& title, const QString& text, int icon, int timeoutMs) override
+        void notify(const QString& title, const QString& text, int icon, int timeoutMs,
+                    std::function<void()> undelivered) override
         {
             shown << QStringLiteral("%1|%2|%3|%4").arg(title, text).arg(icon).arg(timeoutMs);
-            return serviceRunning;
+            if (!serviceRunning && undelivered)
+                undelivered();
         }
         QStringList shown;
         bool serviceRunning = true;
