@@ -11,6 +11,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,9 @@ TEST(ShellBusTest, NoticesNeverWaitForTheServiceAndKeepTheirOrder)
     ShellPlatform platform = fakes.platform();
     platform.notifier = nullptr; // the real one, on the test's private bus
     MainForm form(globals, system, folder.filePath("lanternfly-desktop.INI"), platform);
+    // Only the notices of this test: no feed downloads and their failures.
+    for (QTimer* timer : form.findChildren<QTimer*>())
+        timer->stop();
 
     // The service sits on this very thread: a call that waited for its answer
     // would find it unanswered and time out.
