@@ -11,6 +11,8 @@
 #include "organizer/NodesForm.h"
 #include "organizer/ShedulerForm.h"
 #include "pictures/Slideshow.h"
+#include "platform/ApplicationId.h"
+#include "platform/InstanceBusName.h"
 #include "platform/InstanceLock.h"
 #include "platform/SystemInfo.h"
 #include "platform/TerminationSignals.h"
@@ -42,8 +44,17 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     case InstanceLock::Result::Acquired:
         qCInfo(lcApp).noquote() << "instance lock:" << lock.path();
         break;
-    case InstanceLock::Result::HeldElsewhere:
+    case InstanceLock::Result::HeldElsewhere: {
+        // The running sidebar may be hidden with no tray icon to bring it back.
+        QString error;
+        if (InstanceBusName::askRunningInstanceToShow(10000, &error))
+            qCInfo(lcApp) << "already running: asked the running sidebar to show itself";
+        else
+            qCWarning(lcApp).noquote()
+                << "already running; the running sidebar could not be asked to show itself:"
+                << error;
         return 0;
+    }
     case InstanceLock::Result::Unavailable:
         // Better two sidebars than none.
         qCWarning(lcApp).noquote()
@@ -112,6 +123,20 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
                          qCInfo(lcApp) << "ending on signal" << signalNumber;
                          mainForm->CloseApp();
                      });
+
+    // From here on a second start, or a key bound on the desktop, reaches the sidebar.
+    InstanceBusName busName({[&mainForm] { mainForm->ShowApp(); },
+                             [&mainForm] { mainForm->HideApp(); },
+                             [&mainForm] { mainForm->ToggleApp(); },
+                             [&mainForm] {
+                                 mainForm->FocusSearch();
+                             }});
+    QString busError;
+    if (busName.claim(&busError))
+        qCInfo(lcApp) << "on the session bus as" << kApplicationId;
+    else
+        qCWarning(lcApp).noquote()
+            << "not on the session bus, so a second start cannot show the sidebar:" << busError;
 
     const int status = QApplication::exec();
     mainForm->FormDestroy();

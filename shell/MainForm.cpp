@@ -79,6 +79,9 @@ MainForm::MainForm(LFGlobals& globals, const SystemInfo& system, QString setting
         platform.opener = (m_ownOpener = std::make_unique<DesktopUrlOpener>()).get();
     if (!platform.clock)
         platform.clock = (m_ownClock = std::make_unique<Clock>()).get();
+    if (!platform.trayAvailable)
+        platform.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
+    m_trayAvailable = platform.trayAvailable;
     m_dock = platform.dock;
     m_resultsPort = platform.resultsPort;
     m_notifier = platform.notifier;
@@ -126,19 +129,29 @@ MainForm::MainForm(LFGlobals& globals, const SystemInfo& system, QString setting
     connect(m_allignCheckTimer, &QTimer::timeout, this, &MainForm::AllignCheckTimerTimer);
     m_allignCheckTimer->start();
 
-    // The dock type and the taskbar and pager exclusions only take before the first show.
+    // The native window exists from here on; the dock's properties are set
+    // before every show (setVisible).
     winId();
-    m_dock->prepare(this);
     if (!m_dock->available()) {
         qCInfo(lcShell) << "no X11 session: the sidebar cannot reserve screen space and floats";
         // Without the window manager's state the toolkit keeps it on top.
         setWindowFlag(Qt::WindowStaysOnTopHint);
     }
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        connect(screen, &QScreen::availableGeometryChanged, this, [this] {
-            if (!m_docked && isVisible())
-                alignToWorkArea();
-        });
+    // Monitors come and go and the primary one changes: the sidebar is placed
+    // (and its strip reserved) again once the changes have settled.
+    m_screensChangedTimer = new QTimer(this);
+    m_screensChangedTimer->setObjectName(QStringLiteral("ScreensChangedTimer"));
+    m_screensChangedTimer->setSingleShot(true);
+    m_screensChangedTimer->setInterval(250);
+    connect(m_screensChangedTimer, &QTimer::timeout, this, &MainForm::followScreens);
+    const auto screensChanged = [this] {
+        watchPrimaryScreen();
+        m_screensChangedTimer->start();
+    };
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, screensChanged);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, screensChanged);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, screensChanged);
+    watchPrimaryScreen();
 
     buildTrayIcon();
     FormCreate();
@@ -156,7 +169,7 @@ void MainForm::buildTrayIcon()
                     ShowApp();
             });
     m_trayIcon->show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!m_trayAvailable())
         qCInfo(lcShell) << "no system tray: the title strip's menu offers every command";
 }
 
@@ -310,7 +323,7 @@ void MainForm::buildPanels()
             [this] { emit settingsTabRequested(QStringLiteral("WeatherTab")); });
 
     auto* searchPanel = addPanel(QStringLiteral("SearchPanel"), kSearchHeight);
-    auto* searchEdit = new QLineEdit(searchPanel);
+    auto* searchEdit = m_searchEdit = new QLineEdit(searchPanel);
     searchEdit->setObjectName(QStringLiteral("SearchEdit"));
     searchEdit->setAccessibleName(QStringLiteral("Search"));
     searchEdit->setGeometry(16, 13, 136, 19);
@@ -602,6 +615,40 @@ void MainForm::alignToWorkArea()
     setGeometry(area.right() + 1 - width(), area.top(), width(), area.height());
 }
 
+void MainForm::watchPrimaryScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == m_watchedScreen)
+        return;
+    if (m_watchedScreen)
+        disconnect(m_watchedScreen, nullptr, this, nullptr);
+    m_watchedScreen = screen;
+    if (!screen)
+        return;
+    connect(screen, &QScreen::geometryChanged, m_screensChangedTimer, qOverload<>(&QTimer::start));
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] {
+        if (!m_docked && isVisible())
+            alignToWorkArea();
+    });
+}
+
+void MainForm::followScreens()
+{
+    if (!isVisible())
+        return;
+    if (m_globals.IsAppBar)
+        GoAppBar();
+    else
+        alignToWorkArea();
+}
+
+void MainForm::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        m_dock->prepare(this);
+    QWidget::setVisible(visible);
+}
+
 void MainForm::AllignCheckTimerTimer()
 {
     if (!m_globals.IsAppBar)
@@ -637,6 +684,29 @@ void MainForm::HideApp()
     // A hidden sidebar never keeps its strip of the screen.
     GoNoAppBar();
     QCoreApplication::processEvents();
+    if (!m_toldHowToShowAgain && !m_trayAvailable()) {
+        m_toldHowToShowAgain = true;
+        ShowBaloon(QStringLiteral("Lanternfly Desktop"),
+                   QStringLiteral("The sidebar is hidden and this desktop has no tray icon to "
+                                  "bring it back: start Lanternfly Desktop again to show it."),
+                   Information, 15);
+    }
+}
+
+void MainForm::ToggleApp()
+{
+    if (isVisible())
+        HideApp();
+    else
+        ShowApp();
+}
+
+void MainForm::FocusSearch()
+{
+    ShowApp();
+    activateWindow();
+    m_searchEdit->setFocus(Qt::OtherFocusReason);
+    m_searchEdit->selectAll();
 }
 
 void MainForm::CloseApp()
@@ -697,7 +767,7 @@ void MainForm::showBalloonNow(const QString& title, const QString& text, int ico
     const int shownMs = std::max(timeout, 10000);
     // Without a notification service the tray icon's own balloon shows it.
     m_notifier->notify(title, body, icon, shownMs, [this, title, body, icon, shownMs] {
-        if (!m_trayIcon || !QSystemTrayIcon::isSystemTrayAvailable())
+        if (!m_trayIcon || !m_trayAvailable())
             return;
         static const QSystemTrayIcon::MessageIcon kIcons[] = {
             QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information, QSystemTrayIcon::Warning,

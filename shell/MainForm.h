@@ -3,6 +3,7 @@
 #include "app/SettingsValues.h"
 #include "shell/SidebarServices.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -19,6 +20,7 @@ class UrlOpener;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScreen;
 class QTimer;
 class QVBoxLayout;
 class ResultsService;
@@ -36,6 +38,8 @@ struct ShellPlatform
     const Clock* clock = nullptr;
     // The results server's port; 0 takes any free one (tests running side by side).
     int resultsPort = 4775;
+    // Whether a tray host is there to show the icon; null asks the desktop.
+    std::function<bool()> trayAvailable;
 };
 
 // The sidebar: a frameless column at the right screen edge holding the title
@@ -84,10 +88,18 @@ public:
     QRect AppBarRecord() const { return m_appBarRecord; }
     QTimer* appBarTimer() const { return m_appBarTimer; }
 
+    // Showing sets the dock's window state first: the window manager forgets
+    // it whenever the window hides.
+    void setVisible(bool visible) override;
+
 public slots:
     void CloseApp();
     void ShowApp();
     void HideApp();
+    // Hides a shown sidebar, shows a hidden one.
+    void ToggleApp();
+    // Shows the sidebar with the keyboard in its search box.
+    void FocusSearch();
     void DrawItems();
     void GoAppBar();
     void GoNoAppBar();
@@ -118,6 +130,10 @@ private:
     void deactivateResultsServer();
     void applyFirstRunRule();
     void alignToWorkArea();
+    // Follows the primary screen's geometry; called again when it changes.
+    void watchPrimaryScreen();
+    // Docks or floats the shown sidebar again on the current primary monitor.
+    void followScreens();
     void layOutColumn();
     void buildTrayIcon();
     void showBalloonNow(const QString& title, const QString& text, int icon, int timeout);
@@ -155,6 +171,9 @@ private:
     UrlOpener* m_opener = nullptr;
     const Clock* m_clock = nullptr;
     int m_resultsPort = 4775;
+    std::function<bool()> m_trayAvailable;
+    // Told once that without a tray a second start shows the sidebar again.
+    bool m_toldHowToShowAgain = false;
     std::unique_ptr<ResultsService> m_resultsService;
 
     QStringList m_resultLines;
@@ -169,6 +188,7 @@ private:
     QAction* m_newsCheck = nullptr;
     QAction* m_adCheck = nullptr;
     QAction* m_desktopSearch = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
 
     SidebarPanel* m_clockPanel = nullptr;
     SidebarPanel* m_weatherPanel = nullptr;
@@ -181,5 +201,7 @@ private:
     QTimer* m_clockTimer = nullptr;
     QTimer* m_appBarTimer = nullptr;
     QTimer* m_allignCheckTimer = nullptr;
+    QTimer* m_screensChangedTimer = nullptr;
+    QPointer<QScreen> m_watchedScreen;
     QSystemTrayIcon* m_trayIcon = nullptr;
 };

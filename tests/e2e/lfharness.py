@@ -146,6 +146,20 @@ class XServer:
     def click(self, x, y, button=1):
         self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
 
+    def set_monitors(self, *monitors):
+        """Splits the screen into RandR monitors, each (name, left, width, primary), all as
+        tall as the screen. The first takes the screen's one output, so that the automatic
+        monitor of the whole screen goes away."""
+        listed = self.run("xrandr", "--listmonitors").stdout.splitlines()[1:]
+        for line in listed:
+            name = line.split()[1].lstrip("+*")
+            if not line.split()[1].startswith("+"):
+                self.run("xrandr", "--delmonitor", name)
+        for index, (name, left, width, primary) in enumerate(monitors):
+            millimetres = f"{width}/{width * 254 // 960}x{self.height}/{self.height * 254 // 960}"
+            self.run("xrandr", "--setmonitor", ("*" if primary else "") + name,
+                     f"{millimetres}+{left}+0", "screen" if index == 0 else "none")
+
     def screenshot(self, path):
         self.run("import", "-window", "root", path)
         return path
@@ -213,6 +227,67 @@ class Sidebar:
         return status
 
 
+class SettingsDialog:
+    """Drives the settings dialog with real pointer input. The program must run with
+    QT_LOGGING_RULES=lf.settings.debug=true (SETTINGS_LOG): the dialog then logs where
+    its controls are (lf.settings: layout <tab>:<control> x y w h)."""
+
+    def __init__(self, sidebar, xserver):
+        self.sidebar, self.x = sidebar, xserver
+
+    def layout(self, since=0):
+        """The dialog's controls from the log after offset since: name -> (x, y, w, h)."""
+        found = {}
+        for m in re.finditer(r"layout (\S+) (-?\d+) (-?\d+) (\d+) (\d+)",
+                             self.sidebar.log()[since:]):
+            found[m.group(1)] = tuple(int(v) for v in m.groups()[1:])
+        return found
+
+    def window(self):
+        out = self.x.run("xdotool", "search", "--onlyvisible", "--name", "^Settings",
+                         check=False).stdout.split()
+        return int(out[0]) if out else None
+
+    def program_windows(self):
+        """The program's visible windows: the sidebar, the tray icon, menus, dialogs."""
+        out = self.x.run("xdotool", "search", "--onlyvisible", "--class", "lanternfly-desktop",
+                         check=False).stdout.split()
+        return {int(w) for w in out}
+
+    def open_from_title_strip(self, bar_left):
+        """The title strip's "+" opens the sidebar's menu, whose seventh item is "Settings".
+        Returns the log offset from which the dialog's first page is logged."""
+        since = len(self.sidebar.log())
+        shown = self.program_windows()
+        self.x.click(bar_left + 159 + 8, 5 + 8)
+        wait_for(lambda: self.program_windows() - shown, what="the sidebar's menu")
+        self.x.run("xdotool", "key", "--delay", "50", *(["Down"] * 7), "Return")
+        wait_for(self.window, what="the settings dialog")
+        return since
+
+    def click(self, rect, dx=None, dy=None):
+        left, top, _, _ = self.x.geometry(self.window())
+        x, y, w, h = rect
+        self.x.click(left + x + (w // 2 if dx is None else dx),
+                     top + y + (h // 2 if dy is None else dy))
+
+    def page_controls(self, tab, since=0):
+        """Waits for the page's controls logged after offset since; returns all controls."""
+        def logged():
+            found = self.layout(since)
+            return found if any(name.startswith(tab + ":") for name in found) else None
+        return wait_for(logged, what=f"the {tab} page laid out")
+
+    def show_tab(self, tab):
+        """Clicks the tab and waits for its page's controls; returns them."""
+        since = len(self.sidebar.log())
+        self.click(self.layout()[f"tab:{tab}"])
+        return self.page_controls(tab, since)
+
+
+SETTINGS_LOG = {"QT_LOGGING_RULES": "lf.settings.debug=true"}
+
+
 class SidebarTestCase(unittest.TestCase):
     """A sandbox per test; start_x() and start_sidebar() clean up after themselves."""
 
@@ -233,6 +308,28 @@ class SidebarTestCase(unittest.TestCase):
                 sidebar.proc.wait()
         self.addCleanup(end)
         return sidebar
+
+    def start_session_bus(self):
+        """A private D-Bus session bus; returns the environment that points at it."""
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            env=self.sandbox.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        def end():
+            daemon.terminate()
+            daemon.wait(10)
+            daemon.stdout.close()
+        self.addCleanup(end)
+        address = daemon.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        return {"DBUS_SESSION_BUS_ADDRESS": address}
+
+    def run_program(self, xserver, extra_env=None, timeout=30):
+        """Runs the program once more to its end (a second start); returns the finished process."""
+        env = self.sandbox.env(xserver.display)
+        env.update(extra_env or {})
+        return subprocess.run([self.sandbox.executable], env=env, cwd=self.sandbox.home,
+                              capture_output=True, text=True, timeout=timeout)
 
     def start_chromium(self, extra_args=()):
         """Headless Chromium with a fresh profile; the test is skipped without it."""

@@ -2,7 +2,6 @@
 
 import os
 import signal
-import subprocess
 import time
 import unittest
 
@@ -63,10 +62,12 @@ class StartupTest(SidebarTestCase):
         window = first.wait_for_window()
 
         started = time.monotonic()
-        second = subprocess.run([self.sandbox.executable], env=self.sandbox.env(x.display),
-                                capture_output=True, timeout=20)
+        # Even without a session bus to reach the running sidebar through, and it says so.
+        no_bus = "unix:path=" + os.path.join(self.sandbox.root, "no-bus")
+        second = self.run_program(x, {"DBUS_SESSION_BUS_ADDRESS": no_bus})
         self.assertEqual(second.returncode, 0)
         self.assertLess(time.monotonic() - started, 10)
+        self.assertIn("could not be asked to show itself: no session bus", second.stderr)
         self.assertEqual(x.find_windows("Lanternfly Desktop"), [window])
         self.assertIsNone(first.proc.poll())
         # SIGINT and SIGHUP end it through the same path as SIGTERM.

@@ -47,7 +47,14 @@ struct FakeShellPlatform
     };
 
     // The results server takes any free port, so tests can run side by side.
-    ShellPlatform platform() { return {&dock, &notifier, &opener, &clock, 0}; }
+    ShellPlatform platform()
+    {
+        return {&dock, &notifier, &opener, &clock, 0, [this] {
+                    return trayHost;
+                }};
+    }
+    // Offscreen there is never a tray; tests may pretend one.
+    bool trayHost = false;
 
     Dock dock;
     RecordingNotifier notifier;

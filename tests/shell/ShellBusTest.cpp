@@ -1,5 +1,7 @@
 // Runs under dbus-run-session: a private session bus per test process.
 #include "app/LFGlobals.h"
+#include "platform/ApplicationId.h"
+#include "platform/InstanceBusName.h"
 #include "platform/Notifier.h"
 #include "shell/MainForm.h"
 #include "tests/shell/FakeShellPlatform.h"
@@ -11,11 +13,14 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 #include <QVariantMap>
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -122,6 +127,47 @@ TEST(ShellBusTest, UndeliveredNoticesFallBackInTheirOrder)
     EXPECT_TRUE(fallen.isEmpty());
     notifier.drain(5000);
     EXPECT_EQ(fallen, QStringList({"a", "b", "c"}));
+}
+
+TEST(ShellBusTest, SecondStartReachesTheRunningInstanceByItsName)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    // Nobody there: the answer comes within the wait, with the reason.
+    QString error;
+    EXPECT_FALSE(InstanceBusName::askRunningInstanceToShow(300, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    QStringList commands;
+    InstanceBusName name({[&] { commands << "show"; }, [&] { commands << "hide"; },
+                          [&] { commands << "toggle"; },
+                          [&] {
+                              commands << "focus";
+                          }});
+
+    // Asked while the instance is still starting: the ask waits for the name.
+    std::atomic<int> asked{-1};
+    QString askError;
+    std::thread second(
+        [&] { asked = InstanceBusName::askRunningInstanceToShow(10000, &askError) ? 1 : 0; });
+    QThread::msleep(300);
+    ASSERT_TRUE(name.claim(&error)) << error.toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return asked != -1; }));
+    second.join();
+    EXPECT_EQ(asked, 1) << askError.toStdString();
+    EXPECT_EQ(commands, QStringList{"show"});
+
+    // The methods a desktop may bind keys to.
+    for (const char* method : {"Hide", "Toggle", "FocusSearch"}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kApplicationId, InstanceBusName::kObjectPath, kApplicationId, method);
+        QDBusConnection::sessionBus().asyncCall(call);
+    }
+    EXPECT_TRUE(processEventsUntil([&] { return commands.size() == 4; }));
+    EXPECT_EQ(commands, QStringList({"show", "hide", "toggle", "focus"}));
+
+    // One holder only.
+    InstanceBusName other({});
+    EXPECT_FALSE(other.claim(&error));
 }
 
 } // namespace

@@ -122,4 +122,36 @@ TEST_F(ShellServicesTest, DockingFollowsIsAppBar)
     EXPECT_EQ(m_form->windowOpacity(), 1.0);
 }
 
+TEST_F(ShellServicesTest, WithoutATrayTheFirstHideSaysHowToShowTheSidebarAgain)
+{
+    m_form->show();
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {
+        m_form->HideApp();
+        EXPECT_FALSE(m_form->isVisible());
+        m_form->ToggleApp();
+        EXPECT_TRUE(m_form->isVisible());
+    }
+    ASSERT_EQ(m_fakes.notifier.shown.size(), 1);
+    EXPECT_TRUE(m_fakes.notifier.shown[0].contains("start Lanternfly Desktop again to show it"))
+        << m_fakes.notifier.shown[0].toStdString();
+
+    // Hidden, a bound key brings it back with the keyboard in the search box.
+    m_form->ToggleApp();
+    EXPECT_FALSE(m_form->isVisible());
+    m_form->FocusSearch();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_EQ(m_form->focusWidget(), m_form->findChild<QWidget*>("SearchEdit"));
+}
+
+TEST_F(ShellServicesTest, WithATrayHidingSaysNothing)
+{
+    m_fakes.trayHost = true;
+    m_form->show();
+    m_form->HideApp();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_fakes.notifier.shown.isEmpty());
+}
+
 } // namespace
