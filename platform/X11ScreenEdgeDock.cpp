@@ -2,8 +2,11 @@
 
 #include <QGuiApplication>
 #include <QWidget>
-#include <QWindow>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -28,6 +31,17 @@ xcb_window_t windowOf(QWidget* window)
 }
 
 } // namespace
+
+RightEdgeStrut rightEdgeStrut(int rootWidth, const QRect& monitor, int width)
+{
+    const int monitorRight = monitor.x() + monitor.width();
+    RightEdgeStrut strut;
+    strut.right = static_cast<std::uint32_t>(
+        std::clamp(rootWidth - monitorRight + width, 0, std::max(rootWidth, 0)));
+    strut.startY = static_cast<std::uint32_t>(std::max(monitor.y(), 0));
+    strut.endY = static_cast<std::uint32_t>(std::max(monitor.y() + monitor.height() - 1, 0));
+    return strut;
+}
 
 X11ScreenEdgeDock::X11ScreenEdgeDock()
 {
@@ -56,6 +70,27 @@ bool X11ScreenEdgeDock::available() const
     return m_atoms != nullptr;
 }
 
+bool X11ScreenEdgeDock::isMapped(std::uint32_t window) const
+{
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        m_atoms->connection, xcb_get_window_attributes(m_atoms->connection, window), nullptr);
+    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(reply);
+    return mapped;
+}
+
+void X11ScreenEdgeDock::writeState(std::uint32_t window) const
+{
+    // Only on a window that is not mapped: the window manager reads the
+    // property when it maps the window and ignores changes to it afterwards.
+    std::vector<xcb_atom_t> states = {m_atoms->ewmh._NET_WM_STATE_SKIP_TASKBAR,
+                                      m_atoms->ewmh._NET_WM_STATE_SKIP_PAGER};
+    if (m_above)
+        states.push_back(m_atoms->ewmh._NET_WM_STATE_ABOVE);
+    xcb_ewmh_set_wm_state(&m_atoms->ewmh, window, static_cast<uint32_t>(states.size()),
+                          states.data());
+}
+
 void X11ScreenEdgeDock::prepare(QWidget* window)
 {
     if (!m_atoms)
@@ -63,28 +98,37 @@ void X11ScreenEdgeDock::prepare(QWidget* window)
     const xcb_window_t id = windowOf(window);
     xcb_atom_t type = m_atoms->ewmh._NET_WM_WINDOW_TYPE_DOCK;
     xcb_ewmh_set_wm_window_type(&m_atoms->ewmh, id, 1, &type);
-    xcb_atom_t states[] = {m_atoms->ewmh._NET_WM_STATE_SKIP_TASKBAR,
-                           m_atoms->ewmh._NET_WM_STATE_SKIP_PAGER};
-    xcb_ewmh_set_wm_state(&m_atoms->ewmh, id, 2, states);
+    writeState(id);
     // On every desktop.
     xcb_ewmh_set_wm_desktop(&m_atoms->ewmh, id, 0xFFFFFFFF);
     xcb_flush(m_atoms->connection);
 }
 
-void X11ScreenEdgeDock::reserveRightEdge(QWidget* window, const QRect& screen, int width)
+void X11ScreenEdgeDock::reserveRightEdge(QWidget* window, const QRect& monitor, int width)
 {
     if (!m_atoms)
         return;
     const xcb_window_t id = windowOf(window);
-    // Struts count physical pixels from the root window's edges.
+    xcb_get_geometry_reply_t* root = xcb_get_geometry_reply(
+        m_atoms->connection, xcb_get_geometry(m_atoms->connection, m_atoms->ewmh.screens[0]->root),
+        nullptr);
+    if (!root)
+        return;
+    const int rootWidth = root->width;
+    std::free(root);
+    // The toolkit keeps a monitor's top left in physical pixels and scales
+    // only its size.
     const qreal ratio = window->devicePixelRatioF();
     const auto pixels = [ratio](int value) {
-        return static_cast<uint32_t>(value * ratio + 0.5);
+        return static_cast<int>(std::lround(value * ratio));
     };
+    const QRect physical(monitor.topLeft(),
+                         QSize(pixels(monitor.width()), pixels(monitor.height())));
+    const RightEdgeStrut reserved = rightEdgeStrut(rootWidth, physical, pixels(width));
     xcb_ewmh_wm_strut_partial_t strut = {};
-    strut.right = pixels(width);
-    strut.right_start_y = pixels(screen.top());
-    strut.right_end_y = pixels(screen.top() + screen.height()) - 1;
+    strut.right = reserved.right;
+    strut.right_start_y = reserved.startY;
+    strut.right_end_y = reserved.endY;
     xcb_ewmh_set_wm_strut_partial(&m_atoms->ewmh, id, strut);
     xcb_ewmh_set_wm_strut(&m_atoms->ewmh, id, 0, strut.right, 0, 0);
     xcb_flush(m_atoms->connection);
@@ -103,8 +147,17 @@ void X11ScreenEdgeDock::release(QWidget* window)
 
 void X11ScreenEdgeDock::keepAbove(QWidget* window, bool above)
 {
-    // Through the toolkit's window, which tells the window manager when the
-    // window is mapped and sets the initial state when it is not yet.
-    if (QWindow* handle = window->windowHandle())
-        handle->setFlag(Qt::WindowStaysOnTopHint, above);
+    m_above = above;
+    if (!m_atoms)
+        return;
+    // Directly, not through the toolkit's stay-on-top flag: changing that
+    // makes the toolkit write its own window type over the dock type.
+    const xcb_window_t id = windowOf(window);
+    if (isMapped(id))
+        xcb_ewmh_request_change_wm_state(
+            &m_atoms->ewmh, 0, id, above ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE,
+            m_atoms->ewmh._NET_WM_STATE_ABOVE, 0, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    else
+        writeState(id);
+    xcb_flush(m_atoms->connection);
 }

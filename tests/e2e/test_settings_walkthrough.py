@@ -9,14 +9,13 @@ stand-in, which records what it is asked.
 
 import http.server
 import os
-import re
 import subprocess
 import threading
 import time
 import unittest
 import urllib.parse
 
-from lfharness import SidebarTestCase, wait_for
+from lfharness import SETTINGS_LOG, SettingsDialog, SidebarTestCase, wait_for
 
 SCREEN_W, SCREEN_H, BAR_W = 1280, 1024, 217
 FIXTURES = os.path.join(os.path.dirname(__file__), "..", "feeds", "fixtures")
@@ -116,38 +115,7 @@ class SettingsWalkthroughTest(SidebarTestCase):
     def tray_panel(self):
         return self.x.find_windows("panel")[0]
 
-    # --- the dialog ------------------------------------------------------------
-
-    def layout(self, sidebar, since=0):
-        """The dialog's controls from the log after offset since: name -> (x, y, w, h)."""
-        found = {}
-        for m in re.finditer(r"layout (\S+) (-?\d+) (-?\d+) (\d+) (\d+)", sidebar.log()[since:]):
-            found[m.group(1)] = tuple(int(v) for v in m.groups()[1:])
-        return found
-
-    def dialog_window(self):
-        out = self.x.run("xdotool", "search", "--onlyvisible", "--name", "^Settings",
-                         check=False).stdout.split()
-        return int(out[0]) if out else None
-
-    def click_control(self, dialog, rect, dx=None, dy=None):
-        left, top, _, _ = self.x.geometry(dialog)
-        x, y, w, h = rect
-        self.x.click(left + x + (w // 2 if dx is None else dx),
-                     top + y + (h // 2 if dy is None else dy))
-
-    def page_controls(self, sidebar, tab, since=0):
-        """Waits for the page's controls logged after offset since; returns all controls."""
-        def logged():
-            found = self.layout(sidebar, since)
-            return found if any(name.startswith(tab + ":") for name in found) else None
-        return wait_for(logged, what=f"the {tab} page laid out")
-
-    def show_tab(self, sidebar, dialog, tab):
-        """Clicks the tab and waits for its page's controls; returns them."""
-        since = len(sidebar.log())
-        self.click_control(dialog, self.layout(sidebar)[f"tab:{tab}"])
-        return self.page_controls(sidebar, tab, since)
+    # --- what the user sees -----------------------------------------------------
 
     def sidebar_text(self, window):
         """The top of the sidebar as read by OCR: what the user sees, not what a label holds."""
@@ -165,7 +133,8 @@ class SettingsWalkthroughTest(SidebarTestCase):
     def test_new_user_picks_a_city_fahrenheit_and_floating_mode(self):
         x = self.x
         self.start_tray()
-        sidebar = self.start_sidebar(x, {"QT_LOGGING_RULES": "lf.settings.debug=true"})
+        sidebar = self.start_sidebar(x, SETTINGS_LOG)
+        settings = SettingsDialog(sidebar, x)
         window = sidebar.wait_for_window()
         wait_for(lambda: x.workarea() == (0, 0, SCREEN_W - BAR_W, SCREEN_H),
                  what="the docked sidebar's strip reserved")
@@ -179,49 +148,49 @@ class SettingsWalkthroughTest(SidebarTestCase):
 
         # The tray icon's menu: Show, Hide, Clock, Weather, News, Advertizing, Settings, Exit.
         left, top, width, height = x.geometry(self.tray_panel())
-        shown = self.program_windows()
+        shown = settings.program_windows()
         x.click(left + width // 2, top + height // 2, button=3)
-        wait_for(lambda: self.program_windows() - shown, what="the tray menu")
+        wait_for(lambda: settings.program_windows() - shown, what="the tray menu")
         x.run("xdotool", "key", "--delay", "50", *(["Down"] * 7), "Return")
-        dialog = wait_for(self.dialog_window, what="the settings dialog")
+        dialog = wait_for(settings.window, what="the settings dialog")
         # The dialog opens on the System tab the first time.
-        self.page_controls(sidebar, "SystemTab")
+        settings.page_controls("SystemTab")
 
         # Weather: find the city, pick the second place, Fahrenheit.
-        controls = self.show_tab(sidebar, dialog, "WeatherTab")
-        self.click_control(dialog, controls["WeatherTab:NeedCity"])
+        controls = settings.show_tab("WeatherTab")
+        settings.click(controls["WeatherTab:NeedCity"])
         x.run("xdotool", "type", "--delay", "30", "Oakton, US")
-        self.click_control(dialog, controls["WeatherTab:SearchCity"])
+        settings.click(controls["WeatherTab:SearchCity"])
         sidebar.wait_for_log(r"city search listed 2 places")
         self.assertIn("/search/search?where=Oakton%2C%20US", self.standin.seen())
         # The first row, then one down.
-        self.click_control(dialog, controls["WeatherTab:List"], dy=10)
+        settings.click(controls["WeatherTab:List"], dy=10)
         x.run("xdotool", "key", "Down")
-        self.click_control(dialog, controls["WeatherTab:Fahrenheit"], dx=8)
-        shown = self.program_windows()
-        self.click_control(dialog, controls["WeatherTab:UseThis"])
-        message = wait_for(lambda: self.program_windows() - shown,
+        settings.click(controls["WeatherTab:Fahrenheit"], dx=8)
+        shown = settings.program_windows()
+        settings.click(controls["WeatherTab:UseThis"])
+        message = wait_for(lambda: settings.program_windows() - shown,
                            what="the message box naming the city").pop()
         self.shoot(message, "settings-city-selected.png")
         x.run("xdotool", "windowactivate", "--sync", str(message), check=False)
         x.run("xdotool", "key", "Return")
-        wait_for(lambda: message not in self.program_windows(), what="the message box closed")
+        wait_for(lambda: message not in settings.program_windows(), what="the message box closed")
         self.shoot(dialog, "settings-weather.png")
 
         for tab, picture in (("NewsTab", "settings-news.png"), ("SearchTab", "settings-search.png"),
                              ("ShedulerTab", "settings-organaizer.png")):
-            self.show_tab(sidebar, dialog, tab)
+            settings.show_tab(tab)
             self.shoot(dialog, picture)
 
         # System: no longer a toolbar.
-        controls = self.show_tab(sidebar, dialog, "SystemTab")
+        controls = settings.show_tab("SystemTab")
         # A check box takes clicks on its box and caption only, not across its whole width.
-        self.click_control(dialog, controls["SystemTab:AppBarCheck"], dx=8)
+        settings.click(controls["SystemTab:AppBarCheck"], dx=8)
         self.shoot(dialog, "settings-system.png")
         weather_before = len(self.standin.seen())
-        self.click_control(dialog, controls["SystemTab:SaveButton"])
+        settings.click(controls["SystemTab:SaveButton"])
         saved_at = time.monotonic()
-        wait_for(lambda: not self.dialog_window(), timeout=5, what="the dialog closed")
+        wait_for(lambda: not settings.window(), timeout=5, what="the dialog closed")
         self.assertEqual(x.workarea(), (0, 0, SCREEN_W - BAR_W, SCREEN_H),
                          "the sidebar floats before its time")
 
@@ -252,12 +221,6 @@ class SettingsWalkthroughTest(SidebarTestCase):
 
         self.assertNotIn("balloon:", sidebar.log())
         self.assertEqual(sidebar.stop(), 0)
-
-    def program_windows(self):
-        """The program's visible windows: the sidebar, the tray icon, menus, dialogs."""
-        out = self.x.run("xdotool", "search", "--onlyvisible", "--class", "lanternfly-desktop",
-                         check=False).stdout.split()
-        return {int(w) for w in out}
 
 
 if __name__ == "__main__":
