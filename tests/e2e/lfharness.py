@@ -19,6 +19,9 @@ BIN_DIR = os.environ.get("LF_BIN_DIR") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "bin")
 PROGRAM = "lanternfly-desktop"
 WINDOW_TITLE = "Lanternfly Desktop"
+# The running sidebar's name and object on the session bus.
+BUS_NAME = "io.github.lanternfly.Desktop"
+BUS_PATH = "/io/github/lanternfly/Desktop"
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -203,6 +206,13 @@ class Sidebar:
         wait_for(opaque, timeout, what="an opaque sidebar")
         return window
 
+    def hide_with_title_strip(self, bar_left, image="minimise"):
+        """Clicks the title strip's minimise or close image and waits until the sidebar hides."""
+        offset = {"minimise": 176, "close": 192}[image]
+        self.xserver.click(bar_left + offset + 8, 5 + 8)
+        wait_for(lambda: not self.xserver.find_windows(WINDOW_TITLE), timeout=5,
+                 what="the sidebar hidden")
+
     def log(self):
         if not self._log.closed:
             self._log.flush()
@@ -323,6 +333,13 @@ class SidebarTestCase(unittest.TestCase):
         if not address:
             raise RuntimeError("dbus-daemon did not start")
         return {"DBUS_SESSION_BUS_ADDRESS": address}
+
+    def call_sidebar(self, bus_env, method):
+        """Calls a method of the running sidebar on the session bus, as a bound key would."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={BUS_NAME}",
+                        BUS_PATH, f"{BUS_NAME}.{method}"],
+                       env=dict(self.sandbox.env(), **bus_env), check=True,
+                       capture_output=True, timeout=10)
 
     def run_program(self, xserver, extra_env=None, timeout=30):
         """Runs the program once more to its end (a second start); returns the finished process."""

@@ -1,13 +1,11 @@
 """A hidden sidebar on a desktop without a tray comes back through the session bus."""
 
 import re
-import subprocess
 import unittest
 
-from lfharness import SidebarTestCase, WINDOW_TITLE, wait_for
+from lfharness import BUS_NAME, SidebarTestCase, WINDOW_TITLE, wait_for
 
 SCREEN_W, SCREEN_H, BAR_W = 1280, 1024, 217
-BUS_NAME = "io.github.lanternfly.Desktop"
 HOW_TO_SHOW = "start Lanternfly Desktop again to show it"
 
 
@@ -17,23 +15,12 @@ class SecondStartTest(SidebarTestCase):
         self.bus = self.start_session_bus()
         self.x = self.start_x(SCREEN_W, SCREEN_H)
 
-    def hide_with_close_image(self):
-        self.x.click(SCREEN_W - BAR_W + 192 + 8, 5 + 8)
-        wait_for(lambda: not self.x.find_windows(WINDOW_TITLE), timeout=5,
-                 what="the sidebar hidden")
-
-    def call(self, method):
-        subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={BUS_NAME}",
-                        "/io/github/lanternfly/Desktop", f"{BUS_NAME}.{method}"],
-                       env=dict(self.x.env, **self.bus), check=True, capture_output=True,
-                       timeout=10)
-
     def test_hidden_without_a_tray_a_second_start_shows_it_and_ends_with_0(self):
         sidebar = self.start_sidebar(self.x, self.bus)
         window = sidebar.wait_for_window()
         sidebar.wait_for_log(f"on the session bus as {re.escape(BUS_NAME)}")
 
-        self.hide_with_close_image()
+        sidebar.hide_with_title_strip(SCREEN_W - BAR_W, "close")
         sidebar.wait_for_log(r"balloon: Lanternfly Desktop \| .*" + HOW_TO_SHOW)
 
         second = self.run_program(self.x, self.bus)
@@ -45,8 +32,8 @@ class SecondStartTest(SidebarTestCase):
                  what="the strip reserved again")
 
         # Said once: hiding again brings no second notice.
-        self.hide_with_close_image()
-        self.call("Show")
+        sidebar.hide_with_title_strip(SCREEN_W - BAR_W, "close")
+        self.call_sidebar(self.bus, "Show")
         sidebar.wait_for_window()
         self.assertEqual(sidebar.log().count(HOW_TO_SHOW), 1)
         self.assertEqual(sidebar.stop(), 0)
@@ -57,11 +44,11 @@ class SecondStartTest(SidebarTestCase):
         sidebar.wait_for_window()
         sidebar.wait_for_log("results server listening")
         sidebar.wait_for_log(f"on the session bus as {re.escape(BUS_NAME)}")
-        self.call("Toggle")
+        self.call_sidebar(self.bus, "Toggle")
         wait_for(lambda: not self.x.find_windows(WINDOW_TITLE), timeout=5,
                  what="the sidebar hidden")
 
-        self.call("FocusSearch")
+        self.call_sidebar(self.bus, "FocusSearch")
         sidebar.wait_for_window()
         self.x.run("xdotool", "type", "--delay", "20", "lantern")
         self.x.run("xdotool", "key", "Return")

@@ -6,13 +6,11 @@ name on the session bus (no tray here), and switched between docked and floating
 the settings dialog's Save.
 """
 
-import subprocess
 import unittest
 
-from lfharness import SETTINGS_LOG, SettingsDialog, SidebarTestCase, WINDOW_TITLE, wait_for
+from lfharness import SETTINGS_LOG, SettingsDialog, SidebarTestCase, wait_for
 
 SCREEN_W, SCREEN_H, BAR_W = 1280, 1024, 217
-BUS_NAME = "io.github.lanternfly.Desktop"
 
 
 class WindowStateTest(SidebarTestCase):
@@ -48,13 +46,8 @@ class WindowStateTest(SidebarTestCase):
         wait_for(lambda: self.x.workarea() == workarea, timeout=3, what=f"the work area {when}")
 
     def hide_and_show(self, sidebar, window):
-        self.x.click(SCREEN_W - BAR_W + 176 + 8, 5 + 8)  # the title strip's minimise image
-        wait_for(lambda: not self.x.find_windows(WINDOW_TITLE), timeout=5,
-                 what="the sidebar hidden")
-        subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={BUS_NAME}",
-                        "/io/github/lanternfly/Desktop", f"{BUS_NAME}.Show"],
-                       env=dict(self.x.env, **self.bus), check=True, capture_output=True,
-                       timeout=10)
+        sidebar.hide_with_title_strip(SCREEN_W - BAR_W)
+        self.call_sidebar(self.bus, "Show")
         self.assertEqual(sidebar.wait_for_window(), window)
 
     def switch_mode_by_save(self, sidebar):
