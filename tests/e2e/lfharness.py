@@ -199,11 +199,14 @@ class Sidebar:
                 raise AssertionError(f"the program ended early:\n{self.log()}")
             windows = self.xserver.find_windows(WINDOW_TITLE)
             return windows[0] if windows else None
-        window = wait_for(found, timeout, what="the sidebar window")
         def opaque():
             value = self.xserver.window_property(window, "_NET_WM_WINDOW_OPACITY")
             return "4294967295" in value or "not found" in value
-        wait_for(opaque, timeout, what="an opaque sidebar")
+        try:
+            window = wait_for(found, timeout, what="the sidebar window")
+            wait_for(opaque, timeout, what="an opaque sidebar")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; the program's log:\n{self.log()}") from None
         return window
 
     def hide_with_title_strip(self, bar_left, image="minimise"):
