@@ -625,7 +625,7 @@ void MainForm::watchPrimaryScreen()
     m_watchedScreen = screen;
     if (!screen)
         return;
-    connect(screen, &QScreen::geometryChanged, m_screensChangedTimer, qOverload<>(&QTimer::start));
+    connect(screen, &QScreen::geometryChanged, this, [this] { m_screensChangedTimer->start(); });
     connect(screen, &QScreen::availableGeometryChanged, this, [this] {
         if (!m_docked && isVisible())
             alignToWorkArea();
@@ -703,7 +703,9 @@ void MainForm::ToggleApp()
 
 void MainForm::FocusSearch()
 {
-    ShowApp();
+    if (!isVisible())
+        ShowApp();
+    raise();
     activateWindow();
     m_searchEdit->setFocus(Qt::OtherFocusReason);
     m_searchEdit->selectAll();
