@@ -46,7 +46,11 @@ QString desktopSearchAddress(const QString& text)
 
 QString vendorSearchAddress(const QString& text)
 {
-    return QLatin1String(kVendorSite) + QLatin1String("/search.php?q=") + text +
+    // A typed "%" is a character to search for; the encoder keeps escapes as
+    // they are, so it must not meet one that the user never wrote.
+    QString searched = text;
+    searched.replace(QLatin1Char('%'), QLatin1String("%25"));
+    return QLatin1String(kVendorSite) + QLatin1String("/search.php?q=") + searched +
            QLatin1String("&c=1&r=1&it=1&wes=0");
 }
 

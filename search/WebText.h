@@ -21,7 +21,8 @@ QString encodeLinkValue(const QString& value, bool keepSlash = false);
 // First page of a desktop search for text, ordered by relevancy.
 QString desktopSearchAddress(const QString& text);
 // The vendor's search page for text, not yet encoded: the opener (or the
-// page's link) encodes it as a web address.
+// page's link) encodes it as a web address. Only a "%" of the text is escaped
+// already, so that it reaches the search as the character typed.
 QString vendorSearchAddress(const QString& text);
 
 } // namespace WebText

@@ -22,7 +22,17 @@ TEST(UrlEncodingTest, AddressesAsTheDesktopGetsThem)
          "https://h.example:8080/a%20b/c%2Bd%5B1%5D.html?x=%3Cy%3E"},
         {"http://h.example/x#", "http://h.example/x"},
         {"http://h.example\\dir\\file.txt", "http://h.example/dir/file.txt"},
-        {"http://h.example/%41*", "http://h.example/%2541%2A"},
+        // Escapes already made stay as they are; only a lone "%" is encoded.
+        {"http://h.example/caf%C3%A9/%41*?q=%e2%82%ac+100%",
+         "http://h.example/caf%C3%A9/%41%2A?q=%e2%82%ac+100%25"},
+        {"http://h.example/50%/%4/%zz%", "http://h.example/50%25/%254/%25zz%25"},
+        // A host of other letters than ASCII goes in its ACE form, not as mojibake.
+        {"http://b\xC3\xBC"
+         "cher.example/\xC3\xA4",
+         "http://xn--bcher-kva.example/%C3%A4"},
+        {"https://user@b\xC3\xBC"
+         "cher.example:8080/x",
+         "https://user@xn--bcher-kva.example:8080/x"},
         {"http://h.example", "http://h.example"},
         {"http://h.example?q=\xD0\x80", "http://h.example?q=%D0%80"}, // 0x80 is encoded too
         // Files are opened as they are.
