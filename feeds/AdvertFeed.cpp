@@ -9,22 +9,23 @@ namespace {
 class AdvertViewProxy : public AdvertView
 {
 public:
-    AdvertViewProxy(HandOverGate& gate, AdvertView& target) : m_gate(gate), m_target(target) {}
+    AdvertViewProxy(FeedRun& run, AdvertView& target) : m_run(run), m_target(target) {}
+    void keepCache(const std::function<void()>& save) override { m_run.writeIfNewest(save); }
     void StopLoading() override
     {
-        m_gate.call([&] { m_target.StopLoading(); });
+        m_run.handOver([&] { m_target.StopLoading(); });
     }
     void ShowAds(const AdvertDocument::Adverts& adverts) override
     {
-        m_gate.call([&] { m_target.ShowAds(adverts); });
+        m_run.handOver([&] { m_target.ShowAds(adverts); });
     }
     void ShowError() override
     {
-        m_gate.call([&] { m_target.ShowError(); });
+        m_run.handOver([&] { m_target.ShowError(); });
     }
 
 private:
-    HandOverGate& m_gate;
+    FeedRun& m_run;
     AdvertView& m_target;
 };
 
@@ -62,24 +63,21 @@ void AdvertFeed::startRun()
     startLoading();
     const AdvertRunInputs inputs{m_addresses.AdvertHost, m_globals.ProgramFolder};
     AdvertView* target = this;
-    startWorker(QStringLiteral("TAdThread"),
-                [inputs, target](FeedFetcher& fetcher, HandOverGate& gate) {
-                    AdvertViewProxy view(gate, *target);
-                    runAdverts(inputs, fetcher, view);
-                });
+    startWorker(QStringLiteral("TAdThread"), [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
+        AdvertViewProxy view(run, *target);
+        runAdverts(inputs, fetcher, view);
+    });
 }
 
 void AdvertFeed::AdTitleClick()
 {
     // An advert without a link (the second of a one-advert document) opens nothing.
-    if (!m_globals.AdLink1.isEmpty())
-        m_services.OpenURL(m_globals.AdLink1);
+    openLink(m_globals.AdLink1);
 }
 
 void AdvertFeed::AdTitle2Click()
 {
-    if (!m_globals.AdLink2.isEmpty())
-        m_services.OpenURL(m_globals.AdLink2);
+    openLink(m_globals.AdLink2);
 }
 
 void AdvertFeed::StopLoading()
@@ -97,7 +95,7 @@ void AdvertFeed::ShowAds(const AdvertDocument::Adverts& adverts)
     m_globals.AdLink2 = adverts.second.Link;
     m_title->setEnabled(true);
     m_title2->setEnabled(true);
-    dataShown();
+    dataShown(DataSource::Download);
 }
 
 void AdvertFeed::ShowError()

@@ -1,6 +1,8 @@
 #include "feeds/ConnectivityProbe.h"
 
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -73,7 +75,49 @@ bool connectWithin(const addrinfo& address, QElapsedTimer& clock, int timeoutMs,
     return open;
 }
 
+// Whether no_proxy (a comma-separated list: "*", names matched as themselves
+// or as a domain ending, addresses matched whole) exempts host.
+bool exempted(const QString& host, const QString& noProxy)
+{
+    const QString name = host.toLower();
+    for (QString entry : noProxy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        entry = entry.trimmed().toLower();
+        if (entry.startsWith(QLatin1Char('.')))
+            entry.remove(0, 1);
+        if (entry.isEmpty())
+            continue;
+        if (entry == QLatin1String("*") || name == entry || name.endsWith(QLatin1Char('.') + entry))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+ProbeTarget probeTarget(const QString& host, int port, const QProcessEnvironment& environment)
+{
+    QString proxy;
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        proxy = environment.value(QString::fromLatin1(name)).trimmed();
+        if (!proxy.isEmpty())
+            break;
+    }
+    const QString noProxy = environment.contains(QStringLiteral("no_proxy"))
+                                ? environment.value(QStringLiteral("no_proxy"))
+                                : environment.value(QStringLiteral("NO_PROXY"));
+    if (proxy.isEmpty() || exempted(host, noProxy))
+        return {host, port};
+    // A proxy without a scheme is an http proxy, as libcurl takes it.
+    const QUrl url(proxy.contains(QLatin1String("://")) ? proxy
+                                                        : QStringLiteral("http://") + proxy);
+    if (!url.isValid() || url.host().isEmpty())
+        return {host, port};
+    const int defaultPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                                ? 443
+                                : 1080; // libcurl's default for the other kinds of proxy
+    return {url.host(), url.port(defaultPort)};
+}
 
 bool InternetAvailable(const QString& host, int port, int timeoutMs,
                        const std::atomic<bool>* cancel)

@@ -2,6 +2,8 @@
 
 #include "app/LFGlobals.h"
 #include "feeds/FeedRules.h"
+#include "feeds/FeedsLog.h"
+#include "shell/SidebarServices.h"
 
 #include <QAction>
 #include <QLabel>
@@ -100,23 +102,36 @@ void FeedPanel::stopLoading()
 
 void FeedPanel::announceFailure(const QString& title, const QString& text)
 {
-    FeedRules::announceFailure(m_globals.NetErrorShown, m_services, title, text);
+    FeedRules::announceFailure(m_globals.NetErrorShown, m_failureAnnounced, m_services, title,
+                               text);
     stopLoading();
 }
 
-void FeedPanel::dataShown()
+void FeedPanel::dataShown(DataSource source)
 {
     stopLoading();
     m_globals.NetErrorShown = false;
+    if (source == DataSource::Download)
+        m_failureAnnounced = false;
 }
 
-void FeedPanel::startWorker(const QString& name,
-                            std::function<void(FeedFetcher&, HandOverGate&)> body)
+void FeedPanel::openLink(const QString& link)
 {
-    m_workers.start(name,
-                    [limits = m_limits, host = m_addresses.ProbeHost, port = m_addresses.ProbePort,
-                     body = std::move(body)](HandOverGate& gate) {
-                        HttpFetcher fetcher(host, port, limits, gate.cancelFlag());
-                        body(fetcher, gate);
-                    });
+    if (link.isEmpty())
+        return;
+    if (!FeedRules::isWebLink(link)) {
+        qCWarning(lcFeeds).noquote()
+            << "not opening" << link << "- a feed's links open only as http or https addresses";
+        return;
+    }
+    m_services.OpenURL(link);
+}
+
+void FeedPanel::startWorker(const QString& name, std::function<void(FeedFetcher&, FeedRun&)> body)
+{
+    m_workers.start(name, [limits = m_limits, host = m_addresses.ProbeHost,
+                           port = m_addresses.ProbePort, body = std::move(body)](FeedRun& run) {
+        HttpFetcher fetcher(host, port, limits, run.cancelFlag());
+        body(fetcher, run);
+    });
 }

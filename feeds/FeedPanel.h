@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feeds/FeedRuns.h"
 #include "feeds/FeedWorkers.h"
 #include "feeds/HttpFetcher.h"
 #include "feeds/ServiceAddresses.h"
@@ -67,11 +68,13 @@ protected:
     void startLoading();
     void stopLoading();
     void announceFailure(const QString& title, const QString& text);
-    void dataShown();
+    void dataShown(DataSource source);
+    // A click on a link of the feed's document: only web addresses open.
+    void openLink(const QString& link);
 
     // Starts a worker running body with a fetcher bound to this feed's limits
     // and the probe target.
-    void startWorker(const QString& name, std::function<void(FeedFetcher&, HandOverGate&)> body);
+    void startWorker(const QString& name, std::function<void(FeedFetcher&, FeedRun&)> body);
 
     LFGlobals& m_globals;
     SidebarServices& m_services;
@@ -83,5 +86,7 @@ private:
     QTimer* m_indicatorTimer;
     QLabel* m_indicator;
     FetchLimits m_limits;
+    // This feed has told of a failure and has not downloaded well since.
+    bool m_failureAnnounced = false;
     FeedWorkers m_workers;
 };

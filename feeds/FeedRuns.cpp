@@ -1,11 +1,14 @@
 #include "feeds/FeedRuns.h"
 
+#include "app/DateTimeValue.h"
 #include "feeds/FeedError.h"
 #include "feeds/FeedFetcher.h"
 #include "feeds/FeedsLog.h"
 #include "feeds/UseXML.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,9 +22,17 @@ void saveCache(const UseXML& xml, const QString& path)
     }
 }
 
-NewsDocument::Reading readNews(const UseXML& xml)
+// Feeds date their items in GMT and the dates are read without their zone:
+// an item without a date is dated when it was downloaded, in GMT as well, so
+// the user's zone setting moves both alike.
+double asFeedDate(const QDateTime& time)
 {
-    NewsDocument::Reading reading = NewsDocument::read(xml.document());
+    return DateTimeValue::fromQDateTime(time.toUTC());
+}
+
+NewsDocument::Reading readNews(const UseXML& xml, const QDateTime& downloaded)
+{
+    NewsDocument::Reading reading = NewsDocument::read(xml.document(), asFeedDate(downloaded));
     if (reading.shape == NewsDocument::Shape::Unknown)
         throw FeedError(QStringLiteral("The document is neither an RSS nor an RDF feed"));
     return reading;
@@ -62,15 +73,20 @@ void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherVie
                 throw FeedError(QStringLiteral("The answer holds no current conditions"));
             const WeatherDocument::Values values =
                 WeatherDocument::read(xml, inputs.WeatherUnits, inputs.ProgramFolder);
-            // Only an answer that reads well replaces the last good one.
-            saveCache(xml, cache);
-            view.ShowWeather(values);
+            // Only an answer that reads well replaces the last good one, and
+            // it keeps the scale its numbers are in.
+            WeatherDocument::markUnits(xml, inputs.WeatherUnits);
+            view.keepCache([&] { saveCache(xml, cache); });
+            view.ShowWeather(values, DataSource::Download);
         } else {
             view.ShowOffline();
             if (!QFile::exists(cache))
                 return;
             xml.XMLLoadFile(cache);
-            view.ShowWeather(WeatherDocument::read(xml, inputs.WeatherUnits, inputs.ProgramFolder));
+            // Kept under another unit setting: its numbers are converted.
+            view.ShowWeather(WeatherDocument::read(xml, inputs.WeatherUnits, inputs.ProgramFolder,
+                                                   WeatherDocument::unitsOf(xml)),
+                             DataSource::Cache);
         }
     } catch (const std::exception& error) {
         qCWarning(lcFeeds).noquote() << "weather:" << error.what();
@@ -92,19 +108,20 @@ void runNews(const NewsRunInputs& inputs, FeedFetcher& fetcher, NewsView& view)
             view.StartLoading();
             if (!xml.XMLLoad(inputs.NewsLocation, fetcher))
                 throw FeedError(xml.lastError());
-            const NewsDocument::Reading reading = readNews(xml);
+            const NewsDocument::Reading reading = readNews(xml, QDateTime::currentDateTimeUtc());
             showNews(reading, view);
             // Kept only once the whole feed read well, so offline runs never
             // fall back on a feed they cannot show.
-            saveCache(xml, cache);
+            view.keepCache([&] { saveCache(xml, cache); });
             view.ShowFirst();
-            view.ShowSecond();
+            view.ShowSecond(DataSource::Download);
         } else {
             if (!xml.XMLLoadFile(cache))
                 throw FeedError(xml.lastError());
-            showNews(readNews(xml), view);
+            // The cache was written when its feed was downloaded.
+            showNews(readNews(xml, QFileInfo(cache).lastModified()), view);
             view.ShowFirst();
-            view.ShowSecond();
+            view.ShowSecond(DataSource::Cache);
             view.ShowOffline();
         }
     } catch (const std::exception& error) {
@@ -139,5 +156,5 @@ void runAdverts(const AdvertRunInputs& inputs, FeedFetcher& fetcher, AdvertView&
         view.ShowError();
         return;
     }
-    saveCache(xml, advertCacheFile(inputs.ProgramFolder));
+    view.keepCache([&] { saveCache(xml, advertCacheFile(inputs.ProgramFolder)); });
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class FeedFetcher;
@@ -16,12 +17,28 @@ class FeedFetcher;
 // user-interface thread while the run waits. An exception thrown by a
 // hand-over ends the run like any other failure.
 
-class WeatherView
+// Where data on show came from: a download of this run, or the cache of an
+// earlier one (which shows something, but is no success of the feed).
+enum class DataSource
+{
+    Download,
+    Cache
+};
+
+class FeedView
 {
 public:
-    virtual ~WeatherView() = default;
+    virtual ~FeedView() = default;
+    // The run keeps its document as the feed's cache through this; a view may
+    // decline (a run that is no longer the feed's newest writes nothing).
+    virtual void keepCache(const std::function<void()>& save) { save(); }
+};
+
+class WeatherView : public FeedView
+{
+public:
     virtual void StartLoading() = 0;
-    virtual void ShowWeather(const WeatherDocument::Values& values) = 0;
+    virtual void ShowWeather(const WeatherDocument::Values& values, DataSource source) = 0;
     virtual void ShowOffline() = 0;
     virtual void ShowError() = 0;
 };
@@ -39,15 +56,14 @@ struct WeatherRunInputs
 QString weatherCacheFile(const QString& programFolder);
 void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherView& view);
 
-class NewsView
+class NewsView : public FeedView
 {
 public:
-    virtual ~NewsView() = default;
     virtual void StartLoading() = 0;
     virtual void ClearNews() = 0;
     virtual void AddItems(const std::vector<NewsDocument::Item>& items) = 0;
     virtual void ShowFirst() = 0;
-    virtual void ShowSecond() = 0;
+    virtual void ShowSecond(DataSource source) = 0;
     virtual void ShowOffline() = 0;
     virtual void ShowError() = 0;
 };
@@ -61,10 +77,9 @@ struct NewsRunInputs
 QString newsCacheFile(const QString& programFolder);
 void runNews(const NewsRunInputs& inputs, FeedFetcher& fetcher, NewsView& view);
 
-class AdvertView
+class AdvertView : public FeedView
 {
 public:
-    virtual ~AdvertView() = default;
     virtual void StopLoading() = 0;
     virtual void ShowAds(const AdvertDocument::Adverts& adverts) = 0;
     virtual void ShowError() = 0;

@@ -15,7 +15,7 @@ constexpr int kWorkerNice = 5;
 
 FeedWorkers::FeedWorkers(QObject* receiver, const char* runMethod)
     : m_gate(std::make_shared<HandOverGate>(receiver, runMethod)),
-      m_finished(std::make_shared<Finished>())
+      m_order(std::make_shared<RunOrder>()), m_finished(std::make_shared<Finished>())
 {}
 
 FeedWorkers::~FeedWorkers()
@@ -23,21 +23,24 @@ FeedWorkers::~FeedWorkers()
     shutdown();
 }
 
-void FeedWorkers::start(const QString& name, std::function<void(HandOverGate&)> body)
+void FeedWorkers::start(const QString& name, std::function<void(FeedRun&)> body)
 {
     if (m_shutDown)
         return;
     joinFinished();
+    const quint64 number = ++m_order->newest;
     auto done = std::make_shared<bool>(false);
     {
         std::lock_guard lock(m_finished->mutex);
         ++m_finished->running;
     }
-    std::thread thread([gate = m_gate, finished = m_finished, done, name, body = std::move(body)] {
+    std::thread thread([gate = m_gate, order = m_order, number, finished = m_finished, done, name,
+                        body = std::move(body)] {
         // On Linux a thread's nice value is its own.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
         try {
-            body(*gate);
+            FeedRun run(*gate, order, number);
+            body(run);
         } catch (const HandOverClosed&) {
             // The program is ending; nothing is left to show the result.
         } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feeds/FeedRun.h"
 #include "feeds/HandOverGate.h"
 
 #include <QString>
@@ -12,7 +13,8 @@
 #include <thread>
 
 // The worker threads of one feed: one per download, below normal priority.
-// Runs of one feed may overlap; each has its own document and fetcher.
+// Runs of one feed may overlap; each has its own document and fetcher, and
+// only the newest one hands anything over (FeedRun).
 // shutdown() (at the latest the destructor) closes the hand-over gate, so no
 // worker touches the feed's window afterwards, and waits a bounded time for
 // the workers to end.
@@ -25,8 +27,8 @@ public:
     FeedWorkers(const FeedWorkers&) = delete;
     FeedWorkers& operator=(const FeedWorkers&) = delete;
 
-    // body runs on the new thread with the gate for its hand-overs.
-    void start(const QString& name, std::function<void(HandOverGate&)> body);
+    // body runs on the new thread; it is the feed's newest run until the next start().
+    void start(const QString& name, std::function<void(FeedRun&)> body);
     int running() const;
     void shutdown();
     void runHandOvers() { m_gate->runPending(); }
@@ -48,6 +50,7 @@ private:
     void joinFinished();
 
     std::shared_ptr<HandOverGate> m_gate;
+    std::shared_ptr<RunOrder> m_order;
     std::shared_ptr<Finished> m_finished;
     std::list<Worker> m_workers;
     bool m_shutDown = false;

@@ -3,6 +3,8 @@
 #include "feeds/ConnectivityProbe.h"
 #include "feeds/FeedError.h"
 
+#include <QProcessEnvironment>
+
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -55,7 +57,10 @@ HttpFetcher::HttpFetcher(QString probeHost, int probePort, FetchLimits limits,
 
 bool HttpFetcher::InternetAvailable()
 {
-    return ::InternetAvailable(m_probeHost, m_probePort, kProbeTimeoutMs, m_cancel);
+    // Downloads honour a proxy of the environment; so does the probe.
+    const ProbeTarget target =
+        probeTarget(m_probeHost, m_probePort, QProcessEnvironment::systemEnvironment());
+    return ::InternetAvailable(target.host, target.port, kProbeTimeoutMs, m_cancel);
 }
 
 QByteArray HttpFetcher::download(const QString& url)

@@ -15,7 +15,8 @@ struct FetchLimits
 };
 
 // Downloads over http(s) with libcurl, bounded in time and size, following a
-// few redirects within http and https. The probe goes to probeHost:probePort.
+// few redirects within http and https. The probe goes to probeHost:probePort,
+// or to the proxy of the environment when downloads go through one.
 // cancel, when set by another thread, ends a running probe or download soon.
 class HttpFetcher : public FeedFetcher
 {

@@ -74,23 +74,25 @@ QString childText(const pugi::xml_node& item, const char* name)
     return UseXML::textOf(child);
 }
 
-Item readItem(const pugi::xml_node& node, Shape shape)
+Item readItem(const pugi::xml_node& node, Shape shape, double downloadTime)
 {
     Item item;
     item.Title = oneLine(childText(node, "title"), kTitleWidth);
     item.Link = oneLine(childText(node, "link"), kLinkWidth);
-    item.Desc = oneLine(childText(node, "description"), kDescWidth);
     QString dateText;
     std::optional<double> date;
     if (shape == Shape::Rdf) {
+        item.Desc = oneLine(childText(node, "description"), kDescWidth);
         const pugi::xml_node fourth = elementAt(node, 3);
         if (!fourth)
             throw ItemError(QStringLiteral("An item has fewer than four children"));
         dateText = UseXML::textOf(fourth);
         date = rdfDate(dateText);
     } else {
-        dateText = childText(node, "pubDate");
-        date = rssDate(dateText);
+        // Both are optional in RSS 2.0: an item without them is still news.
+        item.Desc = oneLine(UseXML::textOf(node.child("description")), kDescWidth);
+        dateText = UseXML::textOf(node.child("pubDate"));
+        date = dateText.isEmpty() ? std::optional<double>(downloadTime) : rssDate(dateText);
     }
     if (!date)
         throw ItemError(QStringLiteral("\"%1\" is not a valid date and time").arg(dateText));
@@ -147,7 +149,7 @@ std::optional<double> rssDate(const QString& pubDate)
     return AppFormatSettings::parseDateTime(rssConversionText(pubDate));
 }
 
-Reading read(const pugi::xml_document& document)
+Reading read(const pugi::xml_document& document, double downloadTime)
 {
     Reading reading;
     reading.shape = shapeOf(document);
@@ -163,7 +165,7 @@ Reading read(const pugi::xml_document& document)
     }
     try {
         for (pugi::xml_node node = container.child("item"); node; node = node.next_sibling("item"))
-            reading.items.push_back(readItem(node, reading.shape));
+            reading.items.push_back(readItem(node, reading.shape, downloadTime));
     } catch (const ItemError& error) {
         reading.error = error.message();
     }

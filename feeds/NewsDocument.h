@@ -52,8 +52,10 @@ struct Reading
 };
 
 // Texts are taken as their whole text content with line breaks removed and
-// cut to the table's widths.
-Reading read(const pugi::xml_document& document);
+// cut to the table's widths. An RSS item without a description has an empty
+// one, and one without a date (or with an empty one) is dated downloadTime,
+// the day count of when the document was downloaded.
+Reading read(const pugi::xml_document& document, double downloadTime);
 
 constexpr int kTitleWidth = 255;
 constexpr int kDescWidth = 255;

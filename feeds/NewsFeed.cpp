@@ -14,38 +14,39 @@ namespace {
 class NewsViewProxy : public NewsView
 {
 public:
-    NewsViewProxy(HandOverGate& gate, NewsView& target) : m_gate(gate), m_target(target) {}
+    NewsViewProxy(FeedRun& run, NewsView& target) : m_run(run), m_target(target) {}
+    void keepCache(const std::function<void()>& save) override { m_run.writeIfNewest(save); }
     void StartLoading() override
     {
-        m_gate.call([&] { m_target.StartLoading(); });
+        m_run.handOver([&] { m_target.StartLoading(); });
     }
     void ClearNews() override
     {
-        m_gate.call([&] { m_target.ClearNews(); });
+        m_run.handOver([&] { m_target.ClearNews(); });
     }
     void AddItems(const std::vector<NewsDocument::Item>& items) override
     {
-        m_gate.call([&] { m_target.AddItems(items); });
+        m_run.handOver([&] { m_target.AddItems(items); });
     }
     void ShowFirst() override
     {
-        m_gate.call([&] { m_target.ShowFirst(); });
+        m_run.handOver([&] { m_target.ShowFirst(); });
     }
-    void ShowSecond() override
+    void ShowSecond(DataSource source) override
     {
-        m_gate.call([&] { m_target.ShowSecond(); });
+        m_run.handOver([&] { m_target.ShowSecond(source); });
     }
     void ShowOffline() override
     {
-        m_gate.call([&] { m_target.ShowOffline(); });
+        m_run.handOver([&] { m_target.ShowOffline(); });
     }
     void ShowError() override
     {
-        m_gate.call([&] { m_target.ShowError(); });
+        m_run.handOver([&] { m_target.ShowError(); });
     }
 
 private:
-    HandOverGate& m_gate;
+    FeedRun& m_run;
     NewsView& m_target;
 };
 
@@ -114,20 +115,20 @@ void NewsFeed::startRun()
                                m_globals.ProgramFolder};
     NewsView* target = this;
     startWorker(QStringLiteral("TNewsThread"),
-                [inputs, target](FeedFetcher& fetcher, HandOverGate& gate) {
-                    NewsViewProxy view(gate, *target);
+                [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
+                    NewsViewProxy view(run, *target);
                     runNews(inputs, fetcher, view);
                 });
 }
 
 void NewsFeed::NTITLE1Click()
 {
-    m_services.OpenURL(m_globals.NewsLink1);
+    openLink(m_globals.NewsLink1);
 }
 
 void NewsFeed::NTITLE2Click()
 {
-    m_services.OpenURL(m_globals.NewsLink2);
+    openLink(m_globals.NewsLink2);
 }
 
 void NewsFeed::StartLoading()
@@ -163,10 +164,10 @@ void NewsFeed::ShowFirst()
     fillSlot(m_first, 0, m_globals.NewsLink1);
 }
 
-void NewsFeed::ShowSecond()
+void NewsFeed::ShowSecond(DataSource source)
 {
     fillSlot(m_second, 1, m_globals.NewsLink2);
-    dataShown();
+    dataShown(source);
 }
 
 void NewsFeed::ShowOffline()

@@ -28,7 +28,7 @@ public:
     void ClearNews() override;
     void AddItems(const std::vector<NewsDocument::Item>& items) override;
     void ShowFirst() override;
-    void ShowSecond() override;
+    void ShowSecond(DataSource source) override;
     void ShowOffline() override;
     void ShowError() override;
 

@@ -36,6 +36,7 @@ public:
 
     bool isEmpty() const { return !m_document.document_element(); }
     const pugi::xml_document& document() const { return m_document; }
+    pugi::xml_document& document() { return m_document; }
     QString lastError() const { return m_lastError; }
 
     // The concatenated text of node and its descendants, trimmed at both ends.

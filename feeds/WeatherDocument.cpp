@@ -3,6 +3,8 @@
 #include "feeds/FeedError.h"
 #include "feeds/UseXML.h"
 
+#include <cmath>
+
 namespace WeatherDocument {
 
 namespace {
@@ -12,6 +14,7 @@ constexpr auto kRequestFormat = "/weather/local/%1?cc=*&dayf=1&prod=xoap&link=xo
                                 "&par=4718203956&key=a3d9e1b07c52f84e&unit=%2";
 constexpr auto kPagePath = "/outlook/travel/businesstraveler/local/";
 constexpr int kLastIconCode = 47;
+constexpr char kUnitsAttribute[] = "lanternfly-units";
 
 QString iconFolder(const QString& programFolder)
 {
@@ -71,10 +74,62 @@ QString iconFile(const QString& icon, const QString& programFolder)
     return iconFolder(programFolder) + icon + QStringLiteral(".png");
 }
 
-Values read(const UseXML& xml, const QString& weatherUnits, const QString& programFolder)
+QString scaleOf(const QString& weatherUnits)
+{
+    return unitLetter(weatherUnits) == QLatin1String("s") ? QStringLiteral("F")
+                                                          : QStringLiteral("C");
+}
+
+void markUnits(UseXML& xml, const QString& weatherUnits)
+{
+    pugi::xml_node root = xml.document().document_element();
+    if (!root)
+        return;
+    pugi::xml_attribute mark = root.attribute(kUnitsAttribute);
+    if (!mark)
+        mark = root.append_attribute(kUnitsAttribute);
+    mark.set_value(scaleOf(weatherUnits).toLatin1().constData());
+}
+
+std::optional<QString> unitsOf(const UseXML& xml)
+{
+    const pugi::xml_document& document = xml.document();
+    QString stated =
+        QString::fromUtf8(document.document_element().attribute(kUnitsAttribute).value());
+    if (stated.isEmpty()) {
+        const pugi::xpath_node ut = document.select_node("//head/ut");
+        stated = ut ? UseXML::textOf(ut.node()) : QString();
+    }
+    stated = stated.trimmed().toUpper();
+    if (stated == QLatin1String("C") || stated == QLatin1String("F"))
+        return stated;
+    return std::nullopt;
+}
+
+QString convertTemperature(const QString& temperature, const QString& from, const QString& to)
+{
+    bool ok = false;
+    const double value = temperature.trimmed().toDouble(&ok);
+    if (!ok || from == to)
+        return temperature;
+    const double converted =
+        to == QLatin1String("F") ? value * 9.0 / 5.0 + 32.0 : (value - 32.0) * 5.0 / 9.0;
+    const int decimals = temperature.contains(QLatin1Char('.')) ? 1 : 0;
+    const double scale = decimals == 0 ? 1.0 : 10.0;
+    double rounded = std::round(converted * scale) / scale;
+    if (rounded == 0.0)
+        rounded = 0.0; // never "-0"
+    return QString::number(rounded, 'f', decimals);
+}
+
+Values read(const UseXML& xml, const QString& weatherUnits, const QString& programFolder,
+            const std::optional<QString>& documentUnits)
 {
     Values values;
-    values.Temp = valueAt(xml, "//tmp") + QChar(0x00B0) + weatherUnits;
+    QString temperature = valueAt(xml, "//tmp");
+    if (documentUnits)
+        temperature = convertTemperature(temperature, *documentUnits, scaleOf(weatherUnits));
+    values.Temp = temperature + QChar(0x00B0) + weatherUnits;
     values.Humidity = valueAt(xml, "//hmid") + QStringLiteral(" %");
     values.Icon = valueAt(xml, "//icon");
     values.IconFile = iconFile(values.Icon, programFolder);

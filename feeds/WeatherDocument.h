@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class UseXML;
 
 // The weather service's request and the three values read from its answer.
@@ -27,8 +29,23 @@ struct Values
 };
 
 // Reads temperature, humidity and icon. Throws FeedError when the document
-// lacks weather or cc, or when the icon code is not a whole number.
-Values read(const UseXML& xml, const QString& weatherUnits, const QString& programFolder);
+// lacks weather or cc, or when the icon code is not a whole number. The
+// temperature is taken in the unit asked for; given documentUnits ("C" or
+// "F", a cache of another setting), it is converted to weatherUnits first.
+Values read(const UseXML& xml, const QString& weatherUnits, const QString& programFolder,
+            const std::optional<QString>& documentUnits = std::nullopt);
+
+// "C" or "F": the scale of the numbers a request in weatherUnits brings.
+QString scaleOf(const QString& weatherUnits);
+// The cache keeps the scale of its numbers in its root element, so a later
+// change of the setting shows them converted, never under the other sign.
+void markUnits(UseXML& xml, const QString& weatherUnits);
+// The scale a document states: our mark, else the service's own head/ut;
+// nothing when it states none.
+std::optional<QString> unitsOf(const UseXML& xml);
+// A temperature text of scale from in scale to ("C" or "F"), rounded as
+// precisely as it was written; text that is no number stays as it is.
+QString convertTemperature(const QString& temperature, const QString& from, const QString& to);
 
 // The picture for an icon code: "-" and codes outside 0..47 get "na.png";
 // other codes keep their text as read (a leading zero included). Throws

@@ -16,26 +16,27 @@ namespace {
 class WeatherViewProxy : public WeatherView
 {
 public:
-    WeatherViewProxy(HandOverGate& gate, WeatherView& target) : m_gate(gate), m_target(target) {}
+    WeatherViewProxy(FeedRun& run, WeatherView& target) : m_run(run), m_target(target) {}
+    void keepCache(const std::function<void()>& save) override { m_run.writeIfNewest(save); }
     void StartLoading() override
     {
-        m_gate.call([&] { m_target.StartLoading(); });
+        m_run.handOver([&] { m_target.StartLoading(); });
     }
-    void ShowWeather(const WeatherDocument::Values& values) override
+    void ShowWeather(const WeatherDocument::Values& values, DataSource source) override
     {
-        m_gate.call([&] { m_target.ShowWeather(values); });
+        m_run.handOver([&] { m_target.ShowWeather(values, source); });
     }
     void ShowOffline() override
     {
-        m_gate.call([&] { m_target.ShowOffline(); });
+        m_run.handOver([&] { m_target.ShowOffline(); });
     }
     void ShowError() override
     {
-        m_gate.call([&] { m_target.ShowError(); });
+        m_run.handOver([&] { m_target.ShowError(); });
     }
 
 private:
-    HandOverGate& m_gate;
+    FeedRun& m_run;
     WeatherView& m_target;
 };
 
@@ -87,8 +88,8 @@ void WeatherFeed::startRun()
                                   m_addresses.WeatherHost};
     WeatherView* target = this;
     startWorker(QStringLiteral("TWeatherThread"),
-                [inputs, target](FeedFetcher& fetcher, HandOverGate& gate) {
-                    WeatherViewProxy view(gate, *target);
+                [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
+                    WeatherViewProxy view(run, *target);
                     runWeather(inputs, fetcher, view);
                 });
 }
@@ -103,7 +104,7 @@ void WeatherFeed::StartLoading()
     startLoading();
 }
 
-void WeatherFeed::ShowWeather(const WeatherDocument::Values& values)
+void WeatherFeed::ShowWeather(const WeatherDocument::Values& values, DataSource source)
 {
     m_temp->setText(values.Temp);
     m_humidity->setText(values.Humidity);
@@ -117,7 +118,7 @@ void WeatherFeed::ShowWeather(const WeatherDocument::Values& values)
         picture = load(WeatherDocument::naIconFile(m_globals.ProgramFolder));
     m_picture->setPixmap(picture);
     m_picture->setAccessibleDescription(values.Icon);
-    dataShown();
+    dataShown(source);
 }
 
 void WeatherFeed::ShowOffline()

@@ -22,7 +22,7 @@ public:
 
     // Hand-overs of a run, on the user-interface thread.
     void StartLoading() override;
-    void ShowWeather(const WeatherDocument::Values& values) override;
+    void ShowWeather(const WeatherDocument::Values& values, DataSource source) override;
     void ShowOffline() override;
     void ShowError() override;
 

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     quietLogging();
     pugi::xml_document document;
     if (document.load_buffer(data, size)) {
-        const NewsDocument::Reading reading = NewsDocument::read(document);
+        const NewsDocument::Reading reading = NewsDocument::read(document, 39216.5);
         for (const NewsDocument::Item& item : reading.items) {
             if (item.Title.size() > NewsDocument::kTitleWidth ||
                 item.Desc.size() > NewsDocument::kDescWidth ||

@@ -155,11 +155,130 @@ TEST_F(FeedCycleTest, WeatherOfflineUsesTheCacheBesideTheProgram)
     EXPECT_EQ(m_services.balloons()[0].text,
               "Bad connection to Internet\r\nPlease, check up connection to the Internet.\r\n"
               "Last successful downloaded weather used.");
-    // The cached values counted as data shown: the next offline run tells again.
+    // The cached values count as data shown, but the weather has not
+    // downloaded since it told of its failure: later offline runs stay silent.
     EXPECT_FALSE(m_globals.NetErrorShown);
     feed->WeatherTimerTimer();
     ASSERT_TRUE(settle(*feed));
-    EXPECT_EQ(m_services.balloons().size(), 2u);
+    EXPECT_EQ(m_services.balloons().size(), 1u);
+}
+
+TEST_F(FeedCycleTest, ACacheOfTheOtherUnitIsShownConverted)
+{
+    m_server.answer(kWeatherPath, fixture("weather.xml"));
+    auto online = make<WeatherFeed>(true);
+    online->WeatherTimerTimer();
+    ASSERT_TRUE(settle(*online));
+    EXPECT_EQ(text("TempLabel"), QString::fromUtf8("21°C"));
+    online.reset();
+
+    m_globals.WeatherUnits = "F";
+    auto offline = make<WeatherFeed>(false);
+    offline->WeatherTimerTimer();
+    ASSERT_TRUE(settle(*offline));
+    EXPECT_EQ(text("TempLabel"), QString::fromUtf8("70°F"));
+
+    // A cache kept in Fahrenheit, back under Celsius.
+    m_server.answer(kWeatherPath, QByteArray("<weather><cc><tmp>-4</tmp><hmid>80</hmid>"
+                                             "<icon>30</icon></cc></weather>"));
+    offline = make<WeatherFeed>(true);
+    offline->WeatherTimerTimer();
+    ASSERT_TRUE(settle(*offline));
+    EXPECT_EQ(text("TempLabel"), QString::fromUtf8("-4°F"));
+    m_globals.WeatherUnits = "C";
+    offline = make<WeatherFeed>(false);
+    offline->WeatherTimerTimer();
+    ASSERT_TRUE(settle(*offline));
+    EXPECT_EQ(text("TempLabel"), QString::fromUtf8("-20°C"));
+}
+
+TEST_F(FeedCycleTest, AFeedThatKeepsFailingTellsOnceWhileOthersSucceed)
+{
+    m_server.answer("/feed", fixture("rss-real-world.xml"));
+    m_globals.NewsLocation = QString("http://%1/feed").arg(m_server.host());
+    m_server.answer(kAdvertPath, StandInServer::Answer{500, "down"});
+    auto news = make<NewsFeed>(true);
+    auto ads = make<AdvertFeed>(true);
+    for (int round = 0; round < 3; ++round) {
+        news->NewsTimerTimer();
+        ASSERT_TRUE(settle(*news));
+        ads->AdTimerTimer();
+        ASSERT_TRUE(settle(*ads));
+    }
+    EXPECT_EQ(m_services.titles(), QStringList{"Error!"});
+    EXPECT_FALSE(m_globals.NetErrorShown); // the news still clears the shared notice
+
+    // Once the adverts have come through, their next failure is told again.
+    m_server.answer(kAdvertPath, QByteArray("<ads><a><TITLE>One</TITLE><LINK>http://x/1</LINK>"
+                                            "<CONTENT>B</CONTENT></a></ads>"));
+    ads->AdTimerTimer();
+    ASSERT_TRUE(settle(*ads));
+    m_server.answer(kAdvertPath, StandInServer::Answer{500, "down"});
+    ads->AdTimerTimer();
+    ASSERT_TRUE(settle(*ads));
+    EXPECT_EQ(m_services.titles(), (QStringList{"Error!", "Error!"}));
+}
+
+TEST_F(FeedCycleTest, OnlyTheNewestOfOverlappingRunsIsShownAndKept)
+{
+    // The run before Save fetches the old language slowly; the one after, the
+    // new language at once.
+    m_server.answer("/old.rss", StandInServer::Answer{200, fixture("rss-real-world.xml"),
+                                                      "text/xml", std::chrono::milliseconds(400)});
+    m_server.answer("/new.rss", QByteArray("<rss><channel><item><title>Neu</title><link>http://n/1"
+                                           "</link><description>d</description><pubDate>Mon, "
+                                           "14 May 2007 07:00:00 GMT</pubDate></item></channel>"
+                                           "</rss>"));
+    m_globals.NewsLocation = QString("http://%1/old.rss").arg(m_server.host());
+    auto feed = make<NewsFeed>(true);
+    feed->NewsTimerTimer();
+    m_globals.NewsLocation = QString("http://%1/new.rss").arg(m_server.host());
+    feed->NewsTimerTimer();
+    ASSERT_TRUE(settle(*feed));
+    ASSERT_EQ(m_server.requests().size(), 2);
+    EXPECT_EQ(text("NTITLE1"), "Neu");
+    EXPECT_EQ(m_globals.NewsLink1, "http://n/1");
+    ASSERT_EQ(feed->newsTable().rows().size(), 1u);
+    EXPECT_TRUE(m_folder.read("News.xml").contains("Neu"));
+    EXPECT_TRUE(m_services.balloons().empty());
+}
+
+TEST_F(FeedCycleTest, ProbeAsksTheProxyWhereDownloadsGoThroughOne)
+{
+    // Only the proxy is reachable; the probe's own target is not.
+    HttpFetcher fetcher("127.0.0.1", StandInServer::closedPort(), testLimits());
+    EXPECT_FALSE(fetcher.InternetAvailable());
+    qputenv("http_proxy", QString("http://%1/").arg(m_server.host()).toUtf8());
+    const bool throughProxy = fetcher.InternetAvailable();
+    qunsetenv("http_proxy");
+    EXPECT_TRUE(throughProxy);
+}
+
+TEST_F(FeedCycleTest, FeedLinksOpenOnlyAsWebAddresses)
+{
+    m_server.answer("/feed", QByteArray("<rss><channel>"
+                                        "<item><title>a</title><link>file:///etc/passwd</link>"
+                                        "<pubDate>Mon, 14 May 2007 09:00:00 GMT</pubDate></item>"
+                                        "<item><title>b</title><link>https://n.example/b</link>"
+                                        "<pubDate>Mon, 14 May 2007 08:00:00 GMT</pubDate></item>"
+                                        "</channel></rss>"));
+    m_globals.NewsLocation = QString("http://%1/feed").arg(m_server.host());
+    auto news = make<NewsFeed>(true);
+    news->NewsTimerTimer();
+    ASSERT_TRUE(settle(*news));
+    news->NTITLE1Click();
+    news->NTITLE2Click();
+
+    m_server.answer(kAdvertPath,
+                    QByteArray("<ads><a><TITLE>1</TITLE><LINK>/usr/bin/xterm</LINK>"
+                               "<CONTENT>B</CONTENT></a><b><TITLE>2</TITLE><LINK>"
+                               "smb://host/share</LINK><CONTENT>B</CONTENT></b></ads>"));
+    auto ads = make<AdvertFeed>(true);
+    ads->AdTimerTimer();
+    ASSERT_TRUE(settle(*ads));
+    ads->AdTitleClick();
+    ads->AdTitle2Click();
+    EXPECT_EQ(m_services.opened(), QStringList{"https://n.example/b"});
 }
 
 TEST_F(FeedCycleTest, DamagedCacheOfflineShowsNoValuesAndIsKept)

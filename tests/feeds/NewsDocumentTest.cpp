@@ -14,6 +14,12 @@ QString formatted(std::optional<double> date)
     return date ? AppFormatSettings::formatDateTime(*date) : QStringLiteral("(none)");
 }
 
+// When the documents of these tests were downloaded.
+double downloaded()
+{
+    return DateTimeValue::fromDateTime(QDate(2007, 5, 15), QTime(9, 0));
+}
+
 TEST(NewsDocumentTest, DateTextsByPosition)
 {
     const struct
@@ -58,7 +64,7 @@ TEST(NewsDocumentTest, RealWorldRssChannel)
 {
     UseXML xml;
     ASSERT_TRUE(xml.XMLLoadBytes(fixture("rss-real-world.xml")));
-    const auto reading = NewsDocument::read(xml.document());
+    const auto reading = NewsDocument::read(xml.document(), downloaded());
     EXPECT_EQ(reading.shape, NewsDocument::Shape::Rss);
     EXPECT_TRUE(reading.error.isEmpty()) << reading.error.toStdString();
     ASSERT_EQ(reading.items.size(), 3u);
@@ -73,7 +79,7 @@ TEST(NewsDocumentTest, RealWorldRdfInLatin1)
 {
     UseXML xml;
     ASSERT_TRUE(xml.XMLLoadBytes(fixture("rdf-real-world.xml")));
-    const auto reading = NewsDocument::read(xml.document());
+    const auto reading = NewsDocument::read(xml.document(), downloaded());
     EXPECT_EQ(reading.shape, NewsDocument::Shape::Rdf);
     ASSERT_EQ(reading.items.size(), 2u);
     EXPECT_EQ(reading.items[0].Title, QString::fromUtf8("Grüße aus München"));
@@ -90,10 +96,11 @@ TEST(NewsDocumentTest, ReadingStopsAtTheFirstBadItem)
     } cases[] = {
         {"<rss><channel><item><title>a</title><link>l</link><description>d</description>"
          "<pubDate>Mon, 14 May 2007 08:30:00 GMT</pubDate></item>"
-         "<item><title>b</title><link>l</link><pubDate>Mon, 14 May 2007 08:30:00 GMT</pubDate>"
-         "</item><item><title>c</title><link>l</link><description>d</description>"
+         "<item><title>b</title><description>d</description>"
+         "<pubDate>Mon, 14 May 2007 08:30:00 GMT</pubDate></item>"
+         "<item><title>c</title><link>l</link><description>d</description>"
          "<pubDate>Mon, 14 May 2007 08:30:00 GMT</pubDate></item></channel></rss>",
-         1, true},
+         1, true}, // no link
         {"<rss><channel><item><title>a</title><link>l</link><description>d</description>"
          "<pubDate>yesterday</pubDate></item></channel></rss>",
          0, true},
@@ -108,10 +115,28 @@ TEST(NewsDocumentTest, ReadingStopsAtTheFirstBadItem)
     for (const auto& c : cases) {
         UseXML xml;
         ASSERT_TRUE(xml.XMLLoadBytes(c.document)) << c.document;
-        const auto reading = NewsDocument::read(xml.document());
+        const auto reading = NewsDocument::read(xml.document(), downloaded());
         EXPECT_EQ(reading.items.size(), c.items) << c.document;
         EXPECT_EQ(!reading.error.isEmpty(), c.error) << c.document;
     }
+}
+
+TEST(NewsDocumentTest, RssItemsWithoutDescriptionOrDateAreRead)
+{
+    UseXML xml;
+    ASSERT_TRUE(xml.XMLLoadBytes(
+        "<rss><channel><item><title>a</title><link>l</link>"
+        "<pubDate>Mon, 14 May 2007 08:30:00 GMT</pubDate></item>"
+        "<item><title>b</title><link>l</link><description>d</description></item>"
+        "<item><title>c</title><link>l</link><pubDate> </pubDate></item></channel></rss>"));
+    const auto reading = NewsDocument::read(xml.document(), downloaded());
+    EXPECT_TRUE(reading.error.isEmpty()) << reading.error.toStdString();
+    ASSERT_EQ(reading.items.size(), 3u);
+    EXPECT_EQ(reading.items[0].Desc, "");
+    EXPECT_EQ(formatted(reading.items[0].Date), "14.05.2007 08:30:00");
+    EXPECT_EQ(reading.items[1].Desc, "d");
+    EXPECT_EQ(formatted(reading.items[1].Date), "15.05.2007 09:00:00");
+    EXPECT_EQ(formatted(reading.items[2].Date), "15.05.2007 09:00:00");
 }
 
 TEST(NewsDocumentTest, LongTextsAreCutToTheColumnWidths)
@@ -124,7 +149,7 @@ TEST(NewsDocumentTest, LongTextsAreCutToTheColumnWidths)
         "<pubDate>Mon, 14 May 2007 08:30:00 GMT</pubDate></item></channel></rss>";
     UseXML xml;
     ASSERT_TRUE(xml.XMLLoadBytes(document));
-    const auto reading = NewsDocument::read(xml.document());
+    const auto reading = NewsDocument::read(xml.document(), downloaded());
     ASSERT_EQ(reading.items.size(), 1u);
     EXPECT_EQ(reading.items[0].Title.size(), NewsDocument::kTitleWidth);
     EXPECT_EQ(reading.items[0].Link.size(), NewsDocument::kLinkWidth);

@@ -54,6 +54,32 @@ TEST(WeatherDocumentTest, MissingValuesAndMissingElements)
     EXPECT_THROW(WeatherDocument::read(xml, "C", kFolder), FeedError);
 }
 
+TEST(WeatherDocumentTest, TheCacheKeepsItsScaleAndConvertsToTheOther)
+{
+    const struct
+    {
+        const char *text, *from, *to, *expected;
+    } conversions[] = {
+        {"21", "C", "F", "70"},  {"70", "F", "C", "21"},   {"-40", "C", "F", "-40"},
+        {"32", "F", "C", "0"},   {"31", "F", "C", "-1"},   {"21.5", "C", "F", "70.7"},
+        {"21", "C", "C", "21"},  {"N/A", "C", "F", "N/A"}, {"", "F", "C", ""},
+        {" 5 ", "C", "F", "41"}, {"0", "F", "C", "-18"},   {"33", "F", "C", "1"},
+    };
+    for (const auto& c : conversions)
+        EXPECT_EQ(WeatherDocument::convertTemperature(c.text, c.from, c.to), c.expected)
+            << c.text << c.from << c.to;
+
+    UseXML xml;
+    ASSERT_TRUE(xml.XMLLoadBytes(fixture("weather.xml"))); // the service says <ut>C</ut>
+    EXPECT_EQ(WeatherDocument::unitsOf(xml), "C");
+    WeatherDocument::markUnits(xml, "F");
+    EXPECT_EQ(WeatherDocument::unitsOf(xml), "F");
+    EXPECT_EQ(WeatherDocument::read(xml, "C", kFolder, WeatherDocument::unitsOf(xml)).Temp,
+              QString::fromUtf8("-6°C"));
+    ASSERT_TRUE(xml.XMLLoadBytes("<weather><cc><tmp>3</tmp></cc></weather>"));
+    EXPECT_EQ(WeatherDocument::unitsOf(xml), std::nullopt);
+}
+
 TEST(WeatherDocumentTest, IconCodeChoosesThePicture)
 {
     const struct
