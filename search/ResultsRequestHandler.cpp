@@ -1,5 +1,6 @@
 #include "search/ResultsRequestHandler.h"
 
+#include "platform/TcpSocketTable.h"
 #include "search/QueryParameters.h"
 #include "search/SearchLog.h"
 #include "search/WebText.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -86,10 +88,45 @@ bool isSortKey(const QString& key)
 } // namespace
 
 ResultsRequestHandler::ResultsRequestHandler(IndexQuery query, ResultPages pages,
-                                             SidebarServices& services, QString imagesFolder)
+                                             SidebarServices& services, QString imagesFolder,
+                                             PeerCheck peerIsOurUser)
     : m_query(std::move(query)), m_pages(std::move(pages)), m_services(services),
-      m_imagesFolder(std::move(imagesFolder))
+      m_imagesFolder(std::move(imagesFolder)), m_peerIsOurUser(std::move(peerIsOurUser))
 {}
+
+bool ResultsRequestHandler::connectionIsOurUsers(const QString& address, int port, int serverPort)
+{
+    using TcpSocketTable::KernelAnswer;
+    const auto peer = TcpSocketTable::Endpoint::fromText(address, port);
+    const auto server = TcpSocketTable::Endpoint::fromText(QStringLiteral("127.0.0.1"), serverPort);
+    if (!peer || !server)
+        return false;
+    std::optional<unsigned> owner;
+    const KernelAnswer answer = TcpSocketTable::askKernel(*peer, *server);
+    if (answer.result == KernelAnswer::Owner) {
+        owner = answer.uid;
+    } else if (answer.result == KernelAnswer::Unsupported) {
+        const auto tables = TcpSocketTable::readTables();
+        if (!tables) {
+            // Nothing to tell users apart by (a /proc hidden from us): serving
+            // on as before beats locking the user out of their own results.
+            static std::once_flag told;
+            std::call_once(told, [] {
+                qCWarning(lcSearch) << "cannot ask the kernel who made a connection: those of "
+                                       "other users of this computer are not told apart";
+            });
+            return true;
+        }
+        owner = TcpSocketTable::ownerOf(*tables, *peer);
+    }
+    if (owner && *owner == geteuid())
+        return true;
+    const QString whose = owner ? QStringLiteral("of user %1").arg(owner.value_or(0))
+                                : QStringLiteral("of no known socket");
+    qCInfo(lcSearch).noquote() << "refused a connection from"
+                               << QStringLiteral("%1:%2").arg(address).arg(port) << whose;
+    return false;
+}
 
 bool ResultsRequestHandler::hostIsOurs(const QByteArray& host) const
 {
@@ -99,11 +136,41 @@ bool ResultsRequestHandler::hostIsOurs(const QByteArray& host) const
     return name == "127.0.0.1" + port || name == "localhost" + port;
 }
 
+bool ResultsRequestHandler::isOurOrigin(const QByteArray& origin) const
+{
+    // "http://127.0.0.1:4775" or a page address starting with it.
+    const QByteArray text = origin.trimmed();
+    if (!text.toLower().startsWith("http://"))
+        return false;
+    const qsizetype end = text.indexOf('/', 7);
+    return hostIsOurs(text.mid(7, end < 0 ? -1 : end - 7));
+}
+
+bool ResultsRequestHandler::fromAnotherSite(const ResultsRequest& request) const
+{
+    // Browsers mark what a page asks for: "none" for an address opened from
+    // outside (the search box, a typed address), "same-origin" for our pages'
+    // own links. localhost and 127.0.0.1 are two sites to a browser, and our
+    // pages link to 127.0.0.1: a page of ours reached as localhost says so in
+    // its Origin or Referer, which other pages cannot forge.
+    const QByteArray site = request.secFetchSite.trimmed().toLower();
+    if (site != "cross-site" && site != "same-site")
+        return false;
+    if (isOurOrigin(request.origin) || isOurOrigin(request.referer))
+        return false;
+    qCInfo(lcSearch).noquote() << "refused a request of another web page (Sec-Fetch-Site:"
+                               << QString::fromLatin1(site) + QLatin1Char(')');
+    return true;
+}
+
 ResultsAnswer ResultsRequestHandler::SeverCommandGet(const ResultsRequest& request)
 {
     if (request.peer != QLatin1String("127.0.0.1"))
         return html(kAccessDenied);
-    if (!hostIsOurs(request.host))
+    // Neither other pages in the browser nor other users of the machine may
+    // search, open or learn anything here: refused before any of it.
+    if (!hostIsOurs(request.host) || fromAnotherSite(request) ||
+        !m_peerIsOurUser(request.peer, request.peerPort, m_port))
         return html(kAccessDenied, 403);
     try {
         const qsizetype queryStart = request.target.indexOf('?');

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 class SidebarServices;
@@ -17,9 +18,14 @@ class SidebarServices;
 struct ResultsRequest
 {
     QString peer;
+    int peerPort = 0;
     // The raw request target: path and query, still percent-encoded.
     QByteArray target;
     QByteArray host;
+    // What a browser says of the page that made the request.
+    QByteArray secFetchSite;
+    QByteArray origin;
+    QByteArray referer;
     // A form body; read when its type is application/x-www-form-urlencoded.
     QByteArray body;
     QByteArray contentType;
@@ -38,8 +44,14 @@ struct ResultsAnswer
 class ResultsRequestHandler
 {
 public:
+    // Whether the connection from a peer address and port to our server's
+    // port was made by the user this program runs as.
+    using PeerCheck = std::function<bool(const QString& address, int port, int serverPort)>;
+    // By default the kernel tells.
+    static bool connectionIsOurUsers(const QString& address, int port, int serverPort);
+
     ResultsRequestHandler(IndexQuery query, ResultPages pages, SidebarServices& services,
-                          QString imagesFolder);
+                          QString imagesFolder, PeerCheck peerIsOurUser = &connectionIsOurUsers);
 
     ResultsAnswer SeverCommandGet(const ResultsRequest& request);
 
@@ -52,6 +64,8 @@ public:
 
 private:
     bool hostIsOurs(const QByteArray& host) const;
+    bool isOurOrigin(const QByteArray& origin) const;
+    bool fromAnotherSite(const ResultsRequest& request) const;
     ResultsAnswer picture(const QString& path) const;
     ResultsAnswer results(const ResultsRequest& request);
     void openHit(const QString& path, const QString& token);
@@ -60,6 +74,7 @@ private:
     ResultPages m_pages;
     SidebarServices& m_services;
     QString m_imagesFolder;
+    PeerCheck m_peerIsOurUser;
     std::atomic<int> m_port{4775};
     std::atomic<int> m_pagesPer{15};
 

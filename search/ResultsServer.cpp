@@ -1,5 +1,6 @@
 #include "search/ResultsServer.h"
 
+#include "platform/TcpSocketTable.h"
 #include "search/ResultsRequestHandler.h"
 #include "search/SearchLog.h"
 #include "shell/SidebarServices.h"
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -411,6 +413,53 @@ private:
     std::unique_ptr<WaitingRoom> m_room;
 };
 
+// The user whose socket listens on port of 127.0.0.1 or of every address:
+// who holds a port we cannot have.
+std::optional<unsigned> portHolder(int port)
+{
+    const auto sockets = TcpSocketTable::readTables();
+    if (!sockets)
+        return std::nullopt;
+    for (const char* address : {"127.0.0.1", "0.0.0.0", "::"}) {
+        if (const auto local =
+                TcpSocketTable::Endpoint::fromText(QString::fromLatin1(address), port)) {
+            if (const auto owner =
+                    TcpSocketTable::ownerOf(*sockets, *local, TcpSocketTable::kListening))
+                return owner;
+        }
+    }
+    return std::nullopt;
+}
+
+QString userName(unsigned uid)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(static_cast<uid_t>(uid), &entry, buffer, sizeof(buffer), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user id %1").arg(uid);
+}
+
+// Why port cannot be had, for the notice and the log.
+QString takenPortMessage(int port, std::chrono::milliseconds retryInterval)
+{
+    const QString retry =
+        QStringLiteral(" Trying again every %1 s.").arg(double(retryInterval.count()) / 1000.0);
+    const auto holder = portHolder(port);
+    if (holder && *holder != geteuid())
+        return QStringLiteral("The desktop search cannot use port %1 of 127.0.0.1: another user "
+                              "of this computer (%2) holds it, most likely with a desktop search "
+                              "of their own.")
+                   .arg(port)
+                   .arg(userName(*holder)) +
+               retry;
+    return QStringLiteral("The desktop search cannot use port %1 of 127.0.0.1; it is probably "
+                          "taken by another program.")
+               .arg(port) +
+           retry;
+}
+
 QByteArray toBytes(const std::string& text)
 {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -458,8 +507,12 @@ bool ResultsServer::tryListen()
     const auto serve = [&handler](const httplib::Request& request, httplib::Response& response) {
         ResultsRequest in;
         in.peer = QString::fromStdString(request.remote_addr);
+        in.peerPort = request.remote_port;
         in.target = toBytes(request.target);
         in.host = toBytes(request.get_header_value("Host"));
+        in.secFetchSite = toBytes(request.get_header_value("Sec-Fetch-Site"));
+        in.origin = toBytes(request.get_header_value("Origin"));
+        in.referer = toBytes(request.get_header_value("Referer"));
         in.contentType = toBytes(request.get_header_value("Content-Type"));
         in.body = toBytes(request.body);
         const ResultsAnswer answer = handler.SeverCommandGet(in);
@@ -475,12 +528,8 @@ bool ResultsServer::tryListen()
     const int port = m_port == 0 ? server->bind_to_any_port("127.0.0.1")
                                  : (server->bind_to_port("127.0.0.1", m_port) ? m_port : -1);
     if (port <= 0) {
-        const QString message =
-            QStringLiteral("The desktop search cannot use port %1 of 127.0.0.1; it is probably "
-                           "taken by another program. Trying again every %2 s.")
-                .arg(m_port)
-                .arg(double(m_options.retryInterval.count()) / 1000.0);
         if (!m_failureAnnounced) {
+            const QString message = takenPortMessage(m_port, m_options.retryInterval);
             qCWarning(lcSearch).noquote() << message;
             m_services.ShowBaloon(QStringLiteral("Error!"), message, SidebarServices::Error, 15);
         }

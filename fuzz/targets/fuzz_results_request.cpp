@@ -1,6 +1,7 @@
 // The results server's requests, driven in process: any target, host, form
-// body and content type, against a small images folder with a secret beside
-// it and an index whose hits carry the searched text into the pages.
+// body and content type, browser headers and peer (of this user or another),
+// against a small images folder with a secret beside it and an index whose
+// hits carry the searched text into the pages.
 #include "fuzz/targets/FuzzSupport.h"
 #include "indexer/StatementParser.h"
 #include "indexer/StatementProvider.h"
@@ -18,13 +19,21 @@ namespace {
 
 constexpr char kSecret[] = "secret-beside-the-images";
 const QString kToken = QStringLiteral("fuzz-token");
+// Whether this input's connection is another user's: then nothing may happen.
+bool g_stranger = false;
 
 class QuietServices : public SidebarServices
 {
 public:
-    void ShowBaloon(const QString&, const QString&, int, int) override {}
+    void ShowBaloon(const QString&, const QString&, int, int) override
+    {
+        if (g_stranger)
+            fuzzFailure("a notice for another user's request");
+    }
     void OpenURL(const QString& address) override
     {
+        if (g_stranger)
+            fuzzFailure("opened for another user's request");
         if (!address.startsWith(QLatin1String("/home/user/")))
             fuzzFailure("opened a path that no hit has");
     }
@@ -33,6 +42,8 @@ public:
 // Hits named after the phrase, so hostile text reaches every part of the page.
 StatementResult answer(const QString& statement)
 {
+    if (g_stranger)
+        fuzzFailure("searched for another user's request");
     ParsedStatement parsed;
     try {
         parsed = StatementParser::parse(statement);
@@ -86,9 +97,11 @@ struct Fixture
 
     QTemporaryDir folder;
     QuietServices services;
-    ResultsRequestHandler handler{IndexQuery(&answer),
-                                  ResultPages(&UrlEncoding::encodeWebAddress, kToken, QLocale::c()),
-                                  services, folder.filePath(QStringLiteral("images"))};
+    ResultsRequestHandler handler{
+        IndexQuery(&answer), ResultPages(&UrlEncoding::encodeWebAddress, kToken, QLocale::c()),
+        services, folder.filePath(QStringLiteral("images")), [](const QString&, int, int) {
+            return !g_stranger;
+        }};
 };
 
 } // namespace
@@ -108,6 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (input.ConsumeBool()) {
         request.contentType = "application/x-www-form-urlencoded";
         request.body = QByteArray::fromStdString(input.ConsumeRandomLengthString(200));
+    }
+    g_stranger = input.ConsumeBool() && input.ConsumeBool();
+    if (input.ConsumeBool()) {
+        static const char* const kSites[] = {"none", "same-origin", "same-site", "cross-site"};
+        request.secFetchSite = kSites[input.ConsumeIntegralInRange(0, 3)];
+        request.origin = QByteArray::fromStdString(input.ConsumeRandomLengthString(40));
+        request.referer = QByteArray::fromStdString(input.ConsumeRandomLengthString(60));
     }
     request.target = QByteArray::fromStdString(input.ConsumeRemainingBytesAsString());
     fixture.handler.setPagesPer(static_cast<int>(size % 20));

@@ -1,4 +1,5 @@
-"""Pages of other origins cannot make the results server open or hand out files."""
+"""Pages of other origins and other users of the machine cannot make the results
+server search, notify, open or hand out files."""
 
 import http.client
 import http.server
@@ -12,6 +13,10 @@ from lfharness import SidebarTestCase, wait_for
 from test_result_pages import RESULTS, start_indexed_sidebar
 
 QUERY = "?s=relevancy&p=0&q=amber+falcon"
+# Runs as another user too (a Python of the running user's home may be closed to it).
+SYSTEM_PYTHON = "/usr/bin/python3"
+# Runs the command in place as user nobody, so that ending it ends the command.
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 SECRET = "TOP-SECRET-7f3a"
 
 # Every way a foreign page can send a request: fetch, picture, form (GET and
@@ -92,7 +97,9 @@ class ResultsSecurityTest(SidebarTestCase):
             f.write(SECRET + "\n")
         self.sidebar, self.docs = start_indexed_sidebar(self, extra_env=opener_env)
 
-    def serve_attack_page(self, targets):
+    def serve_attack_page(self, targets, host="127.0.0.1"):
+        """The attack page on another port of 127.0.0.1 (another origin of the
+        same site) or, with a host mapped to 127.0.0.1, on another site."""
         folder = os.path.join(self.sandbox.root, "attacker")
         os.makedirs(folder, exist_ok=True)
         import json
@@ -104,7 +111,12 @@ class ResultsSecurityTest(SidebarTestCase):
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
-        return f"http://127.0.0.1:{server.server_address[1]}/attack.html"
+        return f"http://{host}:{server.server_address[1]}/attack.html"
+
+    def balloons(self):
+        """The notices of the results server (the feeds tell of the missing network)."""
+        return [line for line in self.sidebar.log().splitlines()
+                if line.startswith("balloon:") and "Query" in line]
 
     def test_listens_on_loopback_only(self):
         listening = subprocess.run(["ss", "-ltnH", "sport = :4775"], capture_output=True,
@@ -115,17 +127,24 @@ class ResultsSecurityTest(SidebarTestCase):
 
     def test_foreign_pages_open_nothing_and_a_hit_link_opens_its_file(self):
         hit = os.path.join(self.docs, "note00.txt")
-        # The hit is among the current results: only the token stands between
-        # a foreign page and opening it.
+        # The hit is among the current results: only the token would stand
+        # between a foreign page and opening it, were the request served.
         raw_get("/" + QUERY)
         targets = [[hit, None], [hit, ""], [hit, "0" * 32], [self.secret, None],
                    [self.secret, "0" * 32], ["http://example.invalid/", None],
                    ["/usr/bin/xterm", None]]
-        browser = self.start_chromium()
-        browser.navigate(self.serve_attack_page(targets))
-        outcome = browser.evaluate("window.attack", timeout=120)
-        self.assertEqual(outcome, {"sent": len(targets), "readable": False})
-        self.sidebar.wait_for_log("not opening .* no valid token")
+        # Another port of 127.0.0.1 is the same site; evil.test another one.
+        browser = self.start_chromium(["--host-resolver-rules=MAP evil.test 127.0.0.1"])
+        for host, site in (("127.0.0.1", "same-site"), ("evil.test", "cross-site")):
+            with self.subTest(site=site):
+                browser.navigate(self.serve_attack_page(targets, host))
+                outcome = browser.evaluate("window.attack", timeout=120)
+                self.assertEqual(outcome, {"sent": len(targets), "readable": False})
+                self.sidebar.wait_for_log(
+                    rf"refused a request of another web page \(Sec-Fetch-Site: {site}\)")
+        # Refused before anything: no hit was looked at, let alone opened.
+        self.assertNotRegex(self.sidebar.log(), "not opening")
+        self.assertEqual(self.balloons(), [])
 
         # Positive control: the same hit through its own link on the page.
         browser.navigate(RESULTS + QUERY)
@@ -142,6 +161,56 @@ class ResultsSecurityTest(SidebarTestCase):
         self.assertEqual(self.sidebar.stop(), 0)
         self.assertEqual(len(self.opened_lines()), 1)
 
+    def test_foreign_pages_cause_no_search_and_no_notice(self):
+        # Each of these, served, would search or show a notice.
+        script = """
+(async () => {
+  for (const q of ["?s=relevancy&p=0&q=a", "?s=bogus&p=0&q=amber", "?s=relevancy&p=70000&q=ab",
+                   "?s=relevancy&p=0&q=amber+falcon"]) {
+    const i = new Image();
+    i.src = "http://127.0.0.1:4775/" + q;
+    try { await i.decode(); } catch (e) {}
+    try { await fetch("http://127.0.0.1:4775/" + q, {mode: "no-cors"}); } catch (e) {}
+  }
+  return true;
+})()"""
+        browser = self.start_chromium(["--host-resolver-rules=MAP evil.test 127.0.0.1"])
+        browser.navigate(self.serve_attack_page([], "evil.test"))
+        self.assertTrue(browser.evaluate(script))
+        self.sidebar.wait_for_log(r"refused a request of another web page")
+        # Typed in the address bar, the same address does its work. Notices
+        # are shown in the order of their requests: one that a foreign page
+        # had caused would come before this one.
+        browser.navigate(RESULTS + "?s=relevancy&p=0&q=a")
+        self.sidebar.wait_for_log(r"balloon: Warning! \| Query length must be more than one")
+        self.assertEqual(len(self.balloons()), 1, self.balloons())
+
+    def test_another_user_of_the_machine_is_refused(self):
+        if os.geteuid() != 0:
+            self.skipTest("a request as another user needs root")
+        fetch = ("import http.client, sys\n"
+                 "c = http.client.HTTPConnection('127.0.0.1', 4775, timeout=10)\n"
+                 "c.request('GET', sys.argv[1])\n"
+                 "r = c.getresponse()\n"
+                 "print(r.status, r.read().decode('utf-8', 'replace'))\n")
+        for target in ["/" + QUERY, "/?s=relevancy&p=0&q=a", "/images/logo.gif",
+                       "/" + QUERY + "&run=" + os.path.join(self.docs, "note00.txt")]:
+            with self.subTest(target=target):
+                answer = subprocess.run(AS_NOBODY + [SYSTEM_PYTHON, "-c",
+                                         fetch, target], capture_output=True, text=True,
+                                        timeout=20, cwd="/")
+                self.assertEqual(answer.returncode, 0, answer.stderr)
+                self.assertTrue(answer.stdout.startswith("403 "), answer.stdout)
+                self.assertIn("Access Denied", answer.stdout)
+                self.assertNotIn(self.docs, answer.stdout)
+        self.sidebar.wait_for_log(r"refused a connection from 127\.0\.0\.1:\d+ of user 65534")
+        self.assertEqual(self.balloons(), [])
+        self.assertEqual(self.opened_lines(), [])
+        # The user's own request is served.
+        status, body = raw_get("/" + QUERY)
+        self.assertEqual(status, 200)
+        self.assertIn(os.path.join(self.docs, "note"), body)
+
     def test_files_outside_the_images_folder_are_refused(self):
         settings = os.path.basename(self.sandbox.settings_file)
         for target in ["/images/../secret.txt", "/images/%2e%2e/secret.txt",
@@ -155,10 +224,10 @@ class ResultsSecurityTest(SidebarTestCase):
                 self.assertNotEqual(status, 200)
                 self.assertNotIn(SECRET, body)
                 self.assertNotIn("root:", body)
-        # In the browser too: the picture requests of a foreign page fail.
+        # In the browser too: the picture requests fail, from a foreign page
+        # (every one) and from our own pages (those outside the folder).
         browser = self.start_chromium()
-        browser.navigate(self.serve_attack_page([]))
-        widths = browser.evaluate("""
+        script = """
 (async () => {
   const out = [];
   for (const path of ["images/%2e%2e/secret.txt", "images/..%2fsecret.txt",
@@ -169,7 +238,11 @@ class ResultsSecurityTest(SidebarTestCase):
     out.push(i.naturalWidth);
   }
   return out;
-})()""")
+})()"""
+        browser.navigate(self.serve_attack_page([]))
+        self.assertEqual(browser.evaluate(script), [0, 0, 0])
+        browser.navigate(RESULTS + QUERY)
+        widths = browser.evaluate(script)
         self.assertEqual(widths[:2], [0, 0])
         # A picture of the images folder still loads, so the refusals are not blanket.
         self.assertGreater(widths[2], 0)
@@ -187,6 +260,36 @@ class ResultsSecurityTest(SidebarTestCase):
         self.assertEqual(status, 403)
         self.assertNotIn("token=", body)
         self.assertEqual(self.opened_lines(), [])
+
+    def test_our_pages_reached_as_localhost_work_too(self):
+        # localhost and 127.0.0.1 are two sites to a browser; the pages link to
+        # 127.0.0.1, and those links still work.
+        browser = self.start_chromium()
+        browser.navigate("http://localhost:4775/" + QUERY)
+        browser.evaluate("document.querySelector('#main a.red').click()")
+        browser.wait_event("Page.loadEventFired")
+        wait_for(self.opened_lines, what="the hit's link to open its file")
+        self.assertIn("note", browser.evaluate("document.body.textContent"))
+
+
+class PortOfAnotherUserTest(SidebarTestCase):
+    def test_a_port_held_by_another_user_is_announced_as_such(self):
+        if os.geteuid() != 0:
+            self.skipTest("holding the port as another user needs root")
+        holder = subprocess.Popen(
+            AS_NOBODY + [SYSTEM_PYTHON, "-c",
+             "import socket, sys, time\n"
+             "s = socket.socket(); s.bind(('127.0.0.1', 4775)); s.listen()\n"
+             "print('held', flush=True); time.sleep(120)\n"],
+            stdout=subprocess.PIPE, text=True, cwd="/")
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+        sidebar = self.start_sidebar(self.start_x())
+        sidebar.wait_for_window()
+        sidebar.wait_for_log(r"balloon: Error! \| The desktop search cannot use port 4775 of "
+                             r"127\.0\.0\.1: another user of this computer \(nobody\) holds it")
+        self.assertEqual(sidebar.stop(), 0)
 
 
 if __name__ == "__main__":

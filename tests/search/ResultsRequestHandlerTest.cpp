@@ -13,6 +13,8 @@ namespace {
 
 const QString kToken = QStringLiteral("secret-token");
 const QByteArray kHost = "127.0.0.1:4775";
+// Connections from this port belong to another user of the machine.
+constexpr int kStrangersPort = 40001;
 
 class ResultsRequestHandlerTest : public ::testing::Test
 {
@@ -51,6 +53,7 @@ protected:
     RecordingServices m_services;
     ResultsRequestHandler m_handler{
         IndexQuery([this](const QString& statement) -> StatementResult {
+            ++m_searches;
             for (const auto& [text, result] : m_index) {
                 QString quoted = text;
                 quoted.replace(QLatin1Char('\''), QLatin1String("''"));
@@ -62,7 +65,10 @@ protected:
             return indexResult({});
         }),
         ResultPages(&UrlEncoding::encodeWebAddress, kToken, QLocale::c()), m_services,
-        m_folder.filePath(QStringLiteral("images"))};
+        m_folder.filePath(QStringLiteral("images")), [](const QString&, int port, int) {
+            return port != kStrangersPort;
+        }};
+    std::atomic<int> m_searches{0};
 };
 
 const QByteArray kErrorPage = "<b>ERROR: Invalid Request</b>";
@@ -152,6 +158,66 @@ TEST_F(ResultsRequestHandlerTest, OnlyLoopbackPeersAndOurHostNamesAreServed)
         EXPECT_EQ(answer.body, ResultsRequestHandler::kAccessDenied);
     }
     EXPECT_EQ(get("/images/logo.gif", "127.0.0.1", "LocalHost:4775").status, 200);
+}
+
+TEST_F(ResultsRequestHandlerTest, OtherPagesAndOtherUsersAreRefusedBeforeAnything)
+{
+    body("/?s=relevancy&p=0&q=report"); // a hit to open is among the results
+    const QByteArray opening =
+        "/?q=report&s=relevancy&p=0&run=/home/user/docs/hit7.txt&token=" + kToken.toUtf8();
+    const struct
+    {
+        const char* site;
+        const char* origin;
+        const char* referer;
+        int peerPort;
+        bool refused;
+    } cases[] = {
+        {"cross-site", "", "", 5000, true},
+        {"same-site", "", "http://127.0.0.1:8000/attack.html", 5000, true},
+        {" Cross-Site ", "http://evil.example", "", 5000, true},
+        {"cross-site", "http://127.0.0.1:4776", "", 5000, true},
+        {"cross-site", "http://localhost:4775.evil.example", "", 5000, true},
+        {"cross-site", "null", "", 5000, true},
+        {"", "", "", kStrangersPort, true},
+        {"none", "", "", kStrangersPort, true},
+        // Typed or opened from outside, the pages' own links, old browsers.
+        {"none", "", "", 5000, false},
+        {"same-origin", "", "", 5000, false},
+        {"", "", "", 5000, false},
+        // Our page reached as localhost links to 127.0.0.1: another site to a browser.
+        {"cross-site", "", "http://localhost:4775/?s=path&p=0&q=report", 5000, false},
+        {"cross-site", "http://LOCALHOST:4775", "", 5000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.site) + " " + c.origin + " " + c.referer + " " +
+                     std::to_string(c.peerPort));
+        for (const QByteArray& target :
+             {QByteArray("/?s=relevancy&p=0&q=report"), QByteArray("/?s=relevancy&p=0&q=a"),
+              QByteArray("/?s=name&p=0&q=report"), opening, QByteArray("/images/logo.gif")}) {
+            m_searches = 0;
+            const size_t balloons = m_services.balloons().size();
+            const size_t opened = m_services.opened().size();
+            ResultsRequest request;
+            request.peer = QStringLiteral("127.0.0.1");
+            request.peerPort = c.peerPort;
+            request.host = kHost;
+            request.target = target;
+            request.secFetchSite = c.site;
+            request.origin = c.origin;
+            request.referer = c.referer;
+            const ResultsAnswer answer = m_handler.SeverCommandGet(request);
+            if (c.refused) {
+                EXPECT_EQ(answer.status, 403) << target.toStdString();
+                EXPECT_EQ(answer.body, ResultsRequestHandler::kAccessDenied);
+                EXPECT_EQ(m_searches, 0);
+                EXPECT_EQ(m_services.balloons().size(), balloons);
+                EXPECT_EQ(m_services.opened().size(), opened);
+            } else {
+                EXPECT_NE(answer.body, ResultsRequestHandler::kAccessDenied);
+            }
+        }
+    }
 }
 
 TEST_F(ResultsRequestHandlerTest, PlusIsABlankAndEscapesArriveDecoded)

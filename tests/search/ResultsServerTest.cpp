@@ -14,6 +14,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -62,6 +63,87 @@ int connectTo(int port)
     timeval bound{10, 0};
     ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
     return sock;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a child process as user nobody. The child tells what it has
+// to say through out and may wait on release until the parent lets it go.
+class AsAnotherUser
+{
+public:
+    explicit AsAnotherUser(std::function<void(int out, int release)> body)
+    {
+        int out[2];
+        int hold[2];
+        if (::pipe(out) != 0 || ::pipe(hold) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(out[0]);
+            ::close(hold[1]);
+            if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)
+                body(out[1], hold[0]);
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        ::close(hold[0]);
+        m_out = out[0];
+        m_release = hold[1];
+    }
+    ~AsAnotherUser()
+    {
+        release();
+        if (m_out >= 0)
+            ::close(m_out);
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    // What the child said up to a line break, or up to its end.
+    std::string said(bool wholly = false)
+    {
+        std::string text;
+        char c = 0;
+        while (::read(m_out, &c, 1) == 1 && (wholly || c != '\n'))
+            text += c;
+        return text;
+    }
+    void release()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        m_release = -1;
+    }
+
+    static void say(int out, const std::string& text)
+    {
+        [[maybe_unused]] const ssize_t written = ::write(out, text.data(), text.size());
+    }
+    static void waitForRelease(int release)
+    {
+        char c = 0;
+        [[maybe_unused]] const ssize_t got = ::read(release, &c, 1);
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_out = -1;
+    int m_release = -1;
+};
+
+std::string rawGet(int port, const std::string& target)
+{
+    const int sock = connectTo(port);
+    const std::string request = "GET " + target +
+                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nConnection: close\r\n\r\n";
+    [[maybe_unused]] const ssize_t sent = ::send(sock, request.data(), request.size(), 0);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(sock, buffer, sizeof(buffer), 0)) > 0;)
+        answer.append(buffer, static_cast<size_t>(got));
+    ::close(sock);
+    return answer;
 }
 
 class ResultsServerTest : public ::testing::Test
@@ -241,6 +323,55 @@ TEST_F(ResultsServerTest, TakenPortIsAnnouncedOnceAndRetried)
     EXPECT_EQ(m_services.balloons().size(), 1u);
     httplib::Client client("127.0.0.1", server.port());
     EXPECT_TRUE(client.Get("/images/logo.gif"));
+}
+
+TEST_F(ResultsServerTest, ConnectionsOfAnotherUserAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a connection as another user needs root";
+    ResultsServer server(m_handler, m_services, quickOptions());
+    server.start(0);
+    ASSERT_TRUE(server.isListening());
+    // A one-letter search: were it served, the error page and a notice.
+    const std::string target = "/?s=relevancy&p=0&q=a";
+    AsAnotherUser stranger(
+        [&](int out, int) { AsAnotherUser::say(out, rawGet(server.port(), target)); });
+    const std::string refused = stranger.said(true);
+    EXPECT_NE(refused.find("HTTP/1.1 403"), std::string::npos) << refused;
+    EXPECT_NE(refused.find(ResultsRequestHandler::kAccessDenied), std::string::npos);
+    EXPECT_TRUE(m_services.balloons().empty());
+
+    // The user's own connection is served.
+    const std::string served = rawGet(server.port(), target);
+    EXPECT_NE(served.find("HTTP/1.1 200"), std::string::npos) << served;
+    EXPECT_EQ(m_services.balloons().size(), 1u);
+}
+
+TEST_F(ResultsServerTest, APortHeldByAnotherUserIsAnnouncedAsSuch)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "holding a port as another user needs root";
+    AsAnotherUser holder([](int out, int release) {
+        PortHolder held;
+        AsAnotherUser::say(out, std::to_string(held.port()) + "\n");
+        AsAnotherUser::waitForRelease(release);
+    });
+    const int port = std::stoi(holder.said());
+    ResultsServer server(m_handler, m_services, quickOptions());
+    server.start(port);
+    EXPECT_FALSE(server.isListening());
+    ASSERT_EQ(m_services.balloons().size(), 1u);
+    const QString text = m_services.balloons()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("another user of this computer (nobody)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::number(port)));
+
+    // Our own program on the port is no other user.
+    PortHolder ours;
+    ResultsServer second(m_handler, m_services, quickOptions());
+    second.start(ours.port());
+    ASSERT_EQ(m_services.balloons().size(), 2u);
+    EXPECT_TRUE(m_services.balloons()[1].text.contains(QStringLiteral("another program")));
 }
 
 } // namespace
