@@ -279,7 +279,10 @@ class PortOfAnotherUserTest(SidebarTestCase):
         holder = subprocess.Popen(
             AS_NOBODY + [SYSTEM_PYTHON, "-c",
              "import socket, sys, time\n"
-             "s = socket.socket(); s.bind(('127.0.0.1', 4775)); s.listen()\n"
+             "s = socket.socket()\n"
+             # Connections of an earlier test's server may linger on the port.
+             "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+             "s.bind(('127.0.0.1', 4775)); s.listen()\n"
              "print('held', flush=True); time.sleep(120)\n"],
             stdout=subprocess.PIPE, text=True, cwd="/")
         self.addCleanup(holder.wait)
