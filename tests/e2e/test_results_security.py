@@ -280,9 +280,13 @@ class PortOfAnotherUserTest(SidebarTestCase):
             AS_NOBODY + [SYSTEM_PYTHON, "-c",
              "import socket, sys, time\n"
              "s = socket.socket()\n"
-             # Connections of an earlier test's server may linger on the port.
+             # Connections of an earlier test's server may linger on the port,
+             # and a unit test running beside this one may hold it a moment.
              "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
-             "s.bind(('127.0.0.1', 4775)); s.listen()\n"
+             "for _ in range(150):\n"
+             "    try: s.bind(('127.0.0.1', 4775)); break\n"
+             "    except OSError: time.sleep(0.2)\n"
+             "s.listen()\n"
              "print('held', flush=True); time.sleep(120)\n"],
             stdout=subprocess.PIPE, text=True, cwd="/")
         self.addCleanup(holder.wait)
