@@ -165,31 +165,22 @@ TEST_F(FeedCycleTest, WeatherOfflineUsesTheCacheBesideTheProgram)
 
 TEST_F(FeedCycleTest, ACacheOfTheOtherUnitIsShownConverted)
 {
+    // One run of a weather feed under the unit given; the temperature it shows.
+    const auto shown = [this](bool online, const char* units) {
+        m_globals.WeatherUnits = units;
+        auto feed = make<WeatherFeed>(online);
+        feed->WeatherTimerTimer();
+        return settle(*feed) ? text("TempLabel") : QString("(still running)");
+    };
     m_server.answer(kWeatherPath, fixture("weather.xml"));
-    auto online = make<WeatherFeed>(true);
-    online->WeatherTimerTimer();
-    ASSERT_TRUE(settle(*online));
-    EXPECT_EQ(text("TempLabel"), QString::fromUtf8("21°C"));
-    online.reset();
-
-    m_globals.WeatherUnits = "F";
-    auto offline = make<WeatherFeed>(false);
-    offline->WeatherTimerTimer();
-    ASSERT_TRUE(settle(*offline));
-    EXPECT_EQ(text("TempLabel"), QString::fromUtf8("70°F"));
+    EXPECT_EQ(shown(true, "C"), QString::fromUtf8("21°C"));
+    EXPECT_EQ(shown(false, "F"), QString::fromUtf8("70°F"));
 
     // A cache kept in Fahrenheit, back under Celsius.
     m_server.answer(kWeatherPath, QByteArray("<weather><cc><tmp>-4</tmp><hmid>80</hmid>"
                                              "<icon>30</icon></cc></weather>"));
-    offline = make<WeatherFeed>(true);
-    offline->WeatherTimerTimer();
-    ASSERT_TRUE(settle(*offline));
-    EXPECT_EQ(text("TempLabel"), QString::fromUtf8("-4°F"));
-    m_globals.WeatherUnits = "C";
-    offline = make<WeatherFeed>(false);
-    offline->WeatherTimerTimer();
-    ASSERT_TRUE(settle(*offline));
-    EXPECT_EQ(text("TempLabel"), QString::fromUtf8("-20°C"));
+    EXPECT_EQ(shown(true, "F"), QString::fromUtf8("-4°F"));
+    EXPECT_EQ(shown(false, "C"), QString::fromUtf8("-20°C"));
 }
 
 TEST_F(FeedCycleTest, AFeedThatKeepsFailingTellsOnceWhileOthersSucceed)
