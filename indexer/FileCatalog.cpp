@@ -62,10 +62,34 @@ void FileCatalog::open()
     m_rebuilt = false;
     try {
         openExisting();
-        return;
     } catch (const SqliteError& error) {
-        // Open failed on damage or on a file that is no catalogue at all.
+        close();
+        // Only damage or another version is a reason to start afresh. A busy or
+        // unreadable catalogue, or a full disk, passes: the caller reports it
+        // and tries again later with every file still indexed.
+        if (!error.isCorrupt())
+            throw;
         rebuild(QStringLiteral("it cannot be read (%1)").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void FileCatalog::openForReading()
+{
+    m_statements.reset();
+    m_rebuilt = false;
+    try {
+        m_db.open(nativePath(m_path), SQLITE_OPEN_READONLY);
+        SqliteStmt identity(m_db, "SELECT (SELECT application_id FROM pragma_application_id),"
+                                  " (SELECT user_version FROM pragma_user_version)");
+        identity.step();
+        if (identity.integer(0) != kApplicationId || identity.integer(1) != kSchemaVersion)
+            throw SqliteError(SQLITE_NOTADB,
+                              "not a catalogue of version " + std::to_string(kSchemaVersion));
+        identity.reset();
+        prepare();
+    } catch (const SqliteError&) {
+        close();
+        throw;
     }
 }
 
@@ -150,8 +174,10 @@ FileCatalog::Statements& FileCatalog::statements() const
 bool FileCatalog::fileLooksIntact() const
 {
     QFile file(m_path);
+    // Gone is told by the file's identity; a file we may not read now is not
+    // known to be damaged, and writing to it will say what is wrong.
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return true;
     // Empty until the first checkpoint writes the header; anything else must carry it.
     const QByteArray header = file.read(16);
     return header.isEmpty() || header == QByteArray("SQLite format 3", 16);

@@ -40,16 +40,20 @@ struct CatalogStats
 // The index keeps positions but no copy of the text: what it takes to remove
 // a file again is kept packed beside it (IndexedWords), a fraction of the size.
 // A file that is not a catalogue of this version, or is damaged, is replaced
-// by an empty one.
+// by an empty one; any other error leaves the file as it is.
 class FileCatalog
 {
 public:
     static constexpr int kSchemaVersion = 3;
 
     explicit FileCatalog(QString path);
-    // Opens for writing, creating the folder and the file as needed.
-    // Throws SqliteError when even a fresh catalogue cannot be made.
+    // Opens for writing, creating the folder and the file as needed. A damaged
+    // catalogue or one of another version is rebuilt; any other failure (busy,
+    // unreadable, a full disk) throws SqliteError and leaves the file alone.
     void open();
+    // Opens an existing catalogue read-only, for looking only: nothing is
+    // created, checked or rebuilt. Throws SqliteError.
+    void openForReading();
     void close()
     {
         m_statements.reset();

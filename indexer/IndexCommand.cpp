@@ -95,6 +95,15 @@ int runQuery(const QString& statement, bool pathsOnly)
 
 int runUpdate()
 {
+    // The service writes the catalogue; a second writer beside it would only
+    // fight it for the lock. Held to the end, so no service starts meanwhile.
+    InstanceLock lock(IndexerPaths::serviceLockPath());
+    if (lock.tryAcquire() == InstanceLock::Result::HeldElsewhere) {
+        std::fputs("lanternfly-index: the indexing service runs for this user and keeps the "
+                   "catalogue up to date; no update is needed\n",
+                   stderr);
+        return IndexCommand::AlreadyRunning;
+    }
     const QString parameterPath = IndexerPaths::parameterFilePath();
     IndexParameters::ensureExists(parameterPath);
     const IndexParameters parameters = IndexParameters::load(parameterPath);
@@ -156,7 +165,7 @@ int runStats()
         return IndexCommand::CatalogError;
     }
     try {
-        catalog.open();
+        catalog.openForReading();
         const CatalogStats stats = catalog.stats();
         qint64 bytes = 0;
         for (const char* suffix : {"", "-wal"})

@@ -8,7 +8,7 @@
 //   1  query or search found nothing
 //   2  bad usage or a statement that is not understood
 //   3  the catalogue cannot be opened or written
-//   4  serve: another service already runs for this user
+//   4  serve, update: a service already runs for this user
 namespace IndexCommand {
 
 enum ExitCode

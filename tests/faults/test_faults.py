@@ -227,6 +227,56 @@ class UpgradeKilled(TempCase):
                                         "AND Type = 2").fetchone()[0], "2025-01-04 08:00:00")
 
 
+class CatalogueKeptOnErrors(TempCase):
+    """A catalogue that is busy or cannot be read for a moment is reported, never replaced."""
+
+    def setUp(self):
+        super().setUp()
+        self.env = catalogue_env(self.root)
+        self.catalogue = os.path.join(self.env["XDG_CACHE_HOME"], "lanternfly-desktop",
+                                      "catalog.db")
+        make_corpus(self.env["HOME"], 30)
+        self.as_user = []
+        if os.geteuid() == 0:
+            # Root reads any file: the commands run as nobody, who owns the tree.
+            for dirpath, dirnames, filenames in os.walk(self.root):
+                for name in [dirpath] + [os.path.join(dirpath, n) for n in dirnames + filenames]:
+                    os.chown(name, 65534, 65534)
+            self.as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        self.assertEqual(self.index("update").returncode, 0)
+        self.inode = os.stat(self.catalogue).st_ino
+
+    def index(self, *args):
+        return subprocess.run(self.as_user + [INDEX, *args], env=self.env, capture_output=True,
+                              text=True, timeout=120)
+
+    def assert_kept(self):
+        self.assertEqual(os.stat(self.catalogue).st_ino, self.inode, "the catalogue was replaced")
+        found = self.index("search", "lanternfly", "fault", "corpus")
+        self.assertEqual(len(found.stdout.split()), 30, found.stderr)
+
+    def test_busy_catalogue_is_reported_and_kept(self):
+        holder = sqlite3.connect(self.catalogue, isolation_level=None, timeout=0)
+        holder.execute("PRAGMA locking_mode = EXCLUSIVE")
+        holder.execute("BEGIN EXCLUSIVE")
+        for command in ("update", "stats"):
+            failed = self.index(command)
+            self.assertEqual(failed.returncode, 3, command + failed.stderr)
+            self.assertRegex(failed.stderr, "(?i)locked|busy")
+        holder.execute("ROLLBACK")
+        holder.close()
+        self.assert_kept()
+
+    def test_unreadable_catalogue_is_reported_and_kept(self):
+        os.chmod(self.catalogue, 0)
+        for command in ("update", "stats"):
+            failed = self.index(command)
+            self.assertEqual(failed.returncode, 3, command + failed.stderr)
+            self.assertTrue(failed.stderr.strip(), "no message says what went wrong")
+        os.chmod(self.catalogue, 0o600)
+        self.assert_kept()
+
+
 def can_mount():
     if os.geteuid() != 0 or not shutil.which("mount"):
         return False
@@ -299,6 +349,24 @@ class SmallAndReadOnlyDisks(TempCase):
         recovered = index(env, "update")
         self.assertEqual(recovered.returncode, 0, recovered.stderr)
         self.assertEqual(len(index(env, "search", "lanternfly", "fault").stdout.split()), 600)
+
+    def test_catalogue_on_a_full_disk_is_kept_when_it_cannot_even_be_opened(self):
+        env = catalogue_env(self.root)
+        make_corpus(env["HOME"], 30)
+        env["XDG_CACHE_HOME"] = self.mount("4m")
+        self.assertEqual(index(env, "update").returncode, 0)
+        catalogue = os.path.join(env["XDG_CACHE_HOME"], "lanternfly-desktop", "catalog.db")
+        inode = os.stat(catalogue).st_ino
+        # Closed cleanly, it has no shared-memory index left: opening must make
+        # one, and a full disk has no room for it.
+        self.fill(env["XDG_CACHE_HOME"])
+        for command in ("update", "stats"):
+            failed = index(env, command)
+            self.assertEqual(failed.returncode, 3, command + failed.stderr)
+            self.assertTrue(failed.stderr.strip(), "no message says what went wrong")
+        self.assertEqual(os.stat(catalogue).st_ino, inode, "the catalogue was replaced")
+        os.remove(os.path.join(env["XDG_CACHE_HOME"], "filler"))
+        self.assertEqual(len(index(env, "search", "lanternfly", "fault").stdout.split()), 30)
 
     def test_catalogue_on_a_read_only_disk_fails_clearly(self):
         env = catalogue_env(self.root)

@@ -1,6 +1,7 @@
 #include "indexer/FileCatalog.h"
 
 #include "indexer/IndexedWords.h"
+#include "tests/indexer/SqliteFaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,38 @@ TEST(FileCatalogTest, DamagedRemovalWordsAndAClosedCatalogueAreErrorsNotCrashes)
     EXPECT_THROW(catalog.put("/b", "b", {}, "text"), SqliteError);
 }
 
+// Only damage is a reason to start afresh: a catalogue that cannot be read for
+// a moment, is locked by another writer or sits on a full disk keeps its files.
+TEST(FileCatalogTest, ErrorsOtherThanDamageLeaveTheCatalogueAsItIs)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    {
+        FileCatalog catalog(path);
+        catalog.open();
+        catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "kept words");
+    }
+    SqliteFaults faults("catalog.db");
+    for (const auto fault : {SqliteFaults::Fault::CannotOpen, SqliteFaults::Fault::ReadError,
+                             SqliteFaults::Fault::DiskFull, SqliteFaults::Fault::Busy}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        faults.set(fault);
+        FileCatalog catalog(path);
+        try {
+            catalog.open();
+            ADD_FAILURE() << "opened in spite of the fault";
+        } catch (const SqliteError& error) {
+            EXPECT_FALSE(error.isCorrupt()) << error.what();
+        }
+        EXPECT_FALSE(catalog.isOpen());
+        EXPECT_THROW(catalog.openForReading(), SqliteError);
+        faults.set(SqliteFaults::Fault::None);
+        catalog.open();
+        EXPECT_FALSE(catalog.wasRebuilt());
+        EXPECT_TRUE(catalog.find("/docs/a.txt").has_value());
+    }
+}
+
 TEST(FileCatalogTest, CatalogueOfTheEarlierVersionIsRebuilt)
 {
     TestFolder folder;
@@ -154,6 +187,9 @@ TEST(FileCatalogTest, CatalogueOfTheEarlierVersionIsRebuilt)
                 "PRAGMA application_id = 1279674712; PRAGMA user_version = 1");
     }
     FileCatalog catalog(path);
+    // Looking only changes nothing.
+    EXPECT_THROW(catalog.openForReading(), SqliteError);
+    EXPECT_FALSE(catalog.wasRebuilt());
     catalog.open();
     EXPECT_TRUE(catalog.wasRebuilt());
     EXPECT_EQ(catalog.put("/a", "a", {}, "fresh"), 1);

@@ -123,6 +123,13 @@ TEST_F(IndexServiceTest, OneServicePerUserAndParameterChangesApply)
     second.start(QStringLiteral(LF_BIN_DIR "/lanternfly-index"), {QStringLiteral("serve")});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), IndexCommand::AlreadyRunning);
+    // Nor does a one-off pass write beside the service.
+    QProcess update;
+    update.setProcessEnvironment(m_environment);
+    update.start(QStringLiteral(LF_BIN_DIR "/lanternfly-index"), {QStringLiteral("update")});
+    ASSERT_TRUE(update.waitForFinished(10000));
+    EXPECT_EQ(update.exitCode(), IndexCommand::AlreadyRunning);
+    EXPECT_TRUE(update.readAllStandardError().contains("service runs"));
 
     // Excluding *.log in the parameter file removes what it matches.
     const QString ini = m_home + QStringLiteral("/.config/lanternfly-desktop/ContentIndex.ini");
