@@ -14,10 +14,14 @@
 
 namespace {
 
+long long nanoseconds(const timespec& time)
+{
+    return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
 FileStamp stampOf(const struct stat& info)
 {
-    return {static_cast<long long>(info.st_size),
-            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
+    return {static_cast<long long>(info.st_size), nanoseconds(info.st_mtim),
             static_cast<long long>(info.st_dev), static_cast<long long>(info.st_ino)};
 }
 
@@ -212,7 +216,7 @@ void Crawler::walk(const std::string& start, std::vector<std::string>* failedFol
             if (S_ISDIR(info.st_mode))
                 subfolders.push_back(std::move(path));
             else if (S_ISREG(info.st_mode))
-                visitFile(path, name, stampOf(info));
+                visitFile(path, name, info);
             if (stopping())
                 break;
         }
@@ -223,16 +227,23 @@ void Crawler::walk(const std::string& start, std::vector<std::string>* failedFol
     flush();
 }
 
-void Crawler::visitFile(const std::string& path, std::string_view name, const FileStamp& stamp)
+void Crawler::visitFile(const std::string& path, std::string_view name, const struct stat& info)
 {
     ++m_stats.seen;
+    const FileStamp stamp = stampOf(info);
+    const long long ctime = nanoseconds(info.st_ctim);
     const auto existing = m_catalog.find(path);
-    if (existing && existing->stamp == stamp) {
+    // Unchanged; a file that could not be read is tried again only once its
+    // permissions (its change time) changed, not at every pass.
+    if (existing && existing->stamp == stamp &&
+        existing->unreadableCtimeNs.value_or(ctime) == ctime) {
+        if (existing->unreadableCtimeNs)
+            ++m_stats.unreadable;
         if (m_seen)
             m_seen->push_back(existing->id);
         return;
     }
-    submit({path, std::string(name), stamp, m_catalog.isNameOnly(path)});
+    submit({path, std::string(name), stamp, ctime, m_catalog.isNameOnly(path)});
 }
 
 void Crawler::submit(ExtractionJob job)
@@ -258,15 +269,8 @@ void Crawler::write(ExtractedFile file)
     const Extraction& extraction = file.extraction;
     if (extraction.failed) {
         ++m_stats.unreadable;
-        // Unreadable now: an old entry would promise text we cannot show.
-        if (const auto existing = m_catalog.find(path)) {
-            ensureBatch();
-            m_catalog.remove(existing->id);
-            countWrite(true);
-        }
-        return;
-    }
-    if (extraction.truncated) {
+        qCDebug(lcIndexer).noquote() << "cannot read" << shown(path) << "- found by its name only";
+    } else if (extraction.truncated) {
         ++m_stats.truncated;
         qCInfo(lcIndexer).noquote() << "indexed only the start of" << shown(path)
                                     << QStringLiteral("(%1, a size or time limit)")
@@ -275,12 +279,18 @@ void Crawler::write(ExtractedFile file)
     ensureBatch();
     // The stamp from before the read: if the file changed meanwhile, the next
     // pass sees a difference and reads it again.
+    // An unreadable file keeps its name and no text: an old entry's text
+    // would promise what we can no longer show.
     const long long id =
         m_catalog.put(path, file.job.name, file.job.stamp, extraction.text, &file.packedWords);
+    if (extraction.failed)
+        m_catalog.markUnreadable(path, file.job.ctimeNs);
     if (m_seen)
         m_seen->push_back(id);
-    ++m_stats.indexed;
-    m_stats.bytesRead += file.job.stamp.size;
+    if (!extraction.failed) {
+        ++m_stats.indexed;
+        m_stats.bytesRead += file.job.stamp.size;
+    }
     countWrite(false);
     if (m_progress)
         m_progress(m_stats);
@@ -310,7 +320,7 @@ void Crawler::update(const std::string& path)
         return;
     }
     if (S_ISREG(info.st_mode)) {
-        visitFile(path, baseName(path), stampOf(info));
+        visitFile(path, baseName(path), info);
         drain(true);
         return;
     }

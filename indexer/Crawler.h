@@ -14,13 +14,14 @@
 #include <vector>
 
 class ExtractionGuard;
+struct stat;
 
 struct PassStats
 {
     long long seen = 0;       // regular files in scope
     long long indexed = 0;    // read and written
     long long removed = 0;    // gone since the last pass
-    long long unreadable = 0; // files and folders that could not be read
+    long long unreadable = 0; // files (found by name) and folders that could not be read
     long long truncated = 0;  // stopped at a limit
     long long bytesRead = 0;  // size of the files read
 };
@@ -54,7 +55,7 @@ public:
 
 private:
     void walk(const std::string& folder, std::vector<std::string>* failedFolders);
-    void visitFile(const std::string& path, std::string_view name, const FileStamp& stamp);
+    void visitFile(const std::string& path, std::string_view name, const struct stat& info);
     void removeTree(const std::string& path);
     void submit(ExtractionJob job);
     void write(ExtractedFile file);

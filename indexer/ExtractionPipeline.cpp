@@ -129,8 +129,8 @@ void ExtractionPipeline::pack()
             file = std::move(m_extracted.front());
             m_extracted.pop_front();
         }
-        if (!file.extraction.failed)
-            file.packedWords = words.pack(file.extraction.text);
+        // An unreadable file is kept by its name: it needs its (empty) words too.
+        file.packedWords = words.pack(file.extraction.text);
         {
             std::lock_guard lock(m_mutex);
             m_results.push_back(std::move(file));

@@ -21,6 +21,7 @@ struct ExtractionJob
     std::string path;
     std::string name;
     FileStamp stamp;
+    long long ctimeNs = 0; // change time, kept for a file that cannot be read
     bool nameOnly = false; // it once took the reader down: no reading
 };
 

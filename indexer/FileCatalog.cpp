@@ -34,7 +34,8 @@ std::pair<std::string, std::string> pathRangeBelow(const std::string& folder)
 }
 
 FileCatalog::Statements::Statements(const SqliteDb& db)
-    : find(db, "SELECT id, size, mtime, dev, ino FROM files WHERE path = ?1"),
+    : find(db, "SELECT f.id, f.size, f.mtime, f.dev, f.ino, u.ctime FROM files f"
+               " LEFT JOIN unreadable u ON u.path = f.path WHERE f.path = ?1"),
       insertFile(db, "INSERT INTO files(path, size, mtime, dev, ino) VALUES(?1, ?2, ?3, ?4, ?5)"),
       updateFile(db, "UPDATE files SET size = ?2, mtime = ?3, dev = ?4, ino = ?5 WHERE id = ?1"),
       deleteFile(db, "DELETE FROM files WHERE id = ?1"),
@@ -46,7 +47,11 @@ FileCatalog::Statements::Statements(const SqliteDb& db)
       under(db, "SELECT id, path FROM files WHERE (path >= ?1 AND path < ?2) OR path = ?3"),
       all(db, "SELECT id, path FROM files"),
       markNameOnly(db, "INSERT OR IGNORE INTO nameonly(path) VALUES(?1)"),
-      isNameOnly(db, "SELECT 1 FROM nameonly WHERE path = ?1")
+      isNameOnly(db, "SELECT 1 FROM nameonly WHERE path = ?1"),
+      markUnreadable(db, "INSERT OR REPLACE INTO unreadable(path, ctime) VALUES(?1, ?2)"),
+      clearUnreadable(db, "DELETE FROM unreadable WHERE path = ?1"),
+      clearUnreadableOf(db, "DELETE FROM unreadable WHERE path ="
+                            " (SELECT path FROM files WHERE id = ?1)")
 {}
 
 FileCatalog::FileCatalog(QString path) : m_path(std::move(path)) {}
@@ -118,6 +123,8 @@ void FileCatalog::openExisting()
         if (existed)
             qCInfo(lcIndexer).noquote() << "creating catalogue" << m_path;
         createSchema();
+    } else if (applicationId == kApplicationId && userVersion == 3) {
+        upgradeSchema(userVersion);
     } else if (applicationId != kApplicationId || userVersion != kSchemaVersion) {
         throw SqliteError(SQLITE_NOTADB, "schema version " + std::to_string(userVersion) +
                                              " where " + std::to_string(kSchemaVersion) +
@@ -140,10 +147,24 @@ void FileCatalog::createSchema()
                "');"
                "CREATE TABLE words(id INTEGER PRIMARY KEY, name TEXT, packed BLOB);"
                "CREATE TABLE nameonly(path BLOB PRIMARY KEY) WITHOUT ROWID;"
+               "CREATE TABLE unreadable(path BLOB PRIMARY KEY, ctime INTEGER NOT NULL)"
+               " WITHOUT ROWID;"
                "COMMIT;")
                   .c_str());
     m_db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId) +
                "; PRAGMA user_version = " + std::to_string(kSchemaVersion))
+                  .c_str());
+}
+
+void FileCatalog::upgradeSchema(long long fromVersion)
+{
+    qCInfo(lcIndexer).noquote() << "bringing the catalogue" << m_path << "from version"
+                                << fromVersion << "to" << kSchemaVersion;
+    m_db.exec(("BEGIN;"
+               "CREATE TABLE unreadable(path BLOB PRIMARY KEY, ctime INTEGER NOT NULL)"
+               " WITHOUT ROWID;"
+               "PRAGMA user_version = " +
+               std::to_string(kSchemaVersion) + ";COMMIT;")
                   .c_str());
 }
 
@@ -205,9 +226,13 @@ std::optional<CatalogEntry> FileCatalog::find(const std::string& path) const
     SqliteStmt& find = statements().find;
     find.bindBlob(1, path);
     std::optional<CatalogEntry> entry;
-    if (find.step())
+    if (find.step()) {
         entry = CatalogEntry{find.integer(0),
-                             {find.integer(1), find.integer(2), find.integer(3), find.integer(4)}};
+                             {find.integer(1), find.integer(2), find.integer(3), find.integer(4)},
+                             std::nullopt};
+        if (!find.isNull(5))
+            entry->unreadableCtimeNs = find.integer(5);
+    }
     find.reset();
     return entry;
 }
@@ -219,6 +244,8 @@ long long FileCatalog::put(const std::string& path, const std::string& name, con
     long long id = 0;
     if (const auto existing = find(path)) {
         id = existing->id;
+        if (existing->unreadableCtimeNs)
+            s.clearUnreadable.bindBlob(1, path).run();
         s.updateFile.bind(1, id)
             .bind(2, stamp.size)
             .bind(3, stamp.mtimeNs)
@@ -273,10 +300,17 @@ void FileCatalog::removeText(long long id)
     s.deleteWords.bind(1, id).run();
 }
 
+void FileCatalog::markUnreadable(const std::string& path, long long ctimeNs)
+{
+    statements().markUnreadable.bindBlob(1, path).bind(2, ctimeNs).run();
+}
+
 void FileCatalog::remove(long long id)
 {
     removeText(id);
-    statements().deleteFile.bind(1, id).run();
+    Statements& s = statements();
+    s.clearUnreadableOf.bind(1, id).run();
+    s.deleteFile.bind(1, id).run();
 }
 
 long long FileCatalog::removeTree(const std::string& path)
@@ -310,9 +344,11 @@ CatalogStats FileCatalog::stats() const
     files.step();
     stats.files = files.integer(0);
     stats.bytesIndexed = files.integer(1);
-    SqliteStmt nameOnly(m_db, "SELECT count(*) FROM nameonly");
+    SqliteStmt nameOnly(m_db, "SELECT (SELECT count(*) FROM nameonly),"
+                              " (SELECT count(*) FROM unreadable)");
     nameOnly.step();
     stats.nameOnly = nameOnly.integer(0);
+    stats.unreadable = nameOnly.integer(1);
     return stats;
 }
 

@@ -25,12 +25,16 @@ struct CatalogEntry
 {
     long long id = 0;
     FileStamp stamp;
+    // Set while the file could not be read: its change time (ns) when that was
+    // found. Another change time means its permissions changed: read it again.
+    std::optional<long long> unreadableCtimeNs;
 };
 
 struct CatalogStats
 {
     long long files = 0;
     long long nameOnly = 0;
+    long long unreadable = 0;
     long long bytesIndexed = 0;
 };
 
@@ -44,7 +48,8 @@ struct CatalogStats
 class FileCatalog
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    // Version 3 lacked the unreadable files; it is brought up to date in place.
+    static constexpr int kSchemaVersion = 4;
 
     explicit FileCatalog(QString path);
     // Opens for writing, creating the folder and the file as needed. A damaged
@@ -72,8 +77,11 @@ public:
     std::optional<CatalogEntry> find(const std::string& path) const;
     // Inserts or replaces one file's row; returns its id. packedWords is
     // IndexedWords::pack(text) when the caller made it already (on another thread).
+    // A file marked unreadable is no longer.
     long long put(const std::string& path, const std::string& name, const FileStamp& stamp,
                   std::string_view text, const QByteArray* packedWords = nullptr);
+    // The file at path (put already) could not be read; ctimeNs is its change time.
+    void markUnreadable(const std::string& path, long long ctimeNs);
     void remove(long long id);
     // The file and everything below it as a folder; returns the number removed.
     long long removeTree(const std::string& path);
@@ -104,6 +112,7 @@ private:
     struct Statements;
     void openExisting();
     void createSchema();
+    void upgradeSchema(long long fromVersion);
     void prepare();
     // The prepared statements; throws SqliteError while the catalogue is closed.
     Statements& statements() const;
@@ -132,6 +141,9 @@ struct FileCatalog::Statements
     SqliteStmt all;
     SqliteStmt markNameOnly;
     SqliteStmt isNameOnly;
+    SqliteStmt markUnreadable;
+    SqliteStmt clearUnreadable;
+    SqliteStmt clearUnreadableOf;
 };
 
 // Which file a path names now. A catalogue deleted and made anew (after

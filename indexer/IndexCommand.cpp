@@ -171,11 +171,12 @@ int runStats()
         for (const char* suffix : {"", "-wal"})
             bytes += QFileInfo(catalog.path() + QLatin1String(suffix)).size();
         print(QStringLiteral("catalogue\t%1\nfiles\t%2\nbytes of files\t%3\nname only\t%4\n"
-                             "catalogue bytes\t%5\nparameters\t%6\n")
+                             "unreadable\t%5\ncatalogue bytes\t%6\nparameters\t%7\n")
                   .arg(catalog.path())
                   .arg(stats.files)
                   .arg(stats.bytesIndexed)
                   .arg(stats.nameOnly)
+                  .arg(stats.unreadable)
                   .arg(bytes)
                   .arg(IndexerPaths::parameterFilePath()));
     } catch (const SqliteError& error) {

@@ -65,6 +65,7 @@ public:
     double real(int column) const { return sqlite3_column_double(m_stmt, column); }
     std::string_view text(int column) const;
     std::string_view blob(int column) const;
+    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
 private:
     const SqliteDb& m_db;

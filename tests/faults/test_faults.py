@@ -227,8 +227,8 @@ class UpgradeKilled(TempCase):
                                         "AND Type = 2").fetchone()[0], "2025-01-04 08:00:00")
 
 
-class CatalogueKeptOnErrors(TempCase):
-    """A catalogue that is busy or cannot be read for a moment is reported, never replaced."""
+class AsUser(TempCase):
+    """A corpus indexed by a user without root's rights (nobody, when the tests run as root)."""
 
     def setUp(self):
         super().setUp()
@@ -250,6 +250,42 @@ class CatalogueKeptOnErrors(TempCase):
         return subprocess.run(self.as_user + [INDEX, *args], env=self.env, capture_output=True,
                               text=True, timeout=120)
 
+    def make_unreadable(self, path):
+        if self.as_user:
+            os.chown(path, 0, 0)
+            os.chmod(path, 0o600)
+        else:
+            os.chmod(path, 0)
+
+    def make_readable(self, path):
+        if self.as_user:
+            os.chown(path, 65534, 65534)
+        os.chmod(path, 0o644)
+
+
+class UnreadableFiles(AsUser):
+    def test_unreadable_file_is_found_by_name_counted_and_read_once_it_may_be(self):
+        secret = os.path.join(self.env["HOME"], "docs", "secret-plans.txt")
+        with open(secret, "w") as f:
+            f.write("hidden treasure map\n")
+        self.make_unreadable(secret)
+        for _ in range(2):
+            done = self.index("update")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn(" 1 unreadable", done.stderr)
+            self.assertEqual(self.index("search", "secret", "plans").stdout.split(), [secret])
+            self.assertEqual(self.index("search", "hidden", "treasure").returncode, 1)
+        self.assertIn("unreadable\t1\n", self.index("stats").stdout)
+        self.make_readable(secret)
+        done = self.index("update")
+        self.assertIn(" 0 unreadable", done.stderr)
+        self.assertEqual(self.index("search", "hidden", "treasure").stdout.split(), [secret])
+        self.assertIn("unreadable\t0\n", self.index("stats").stdout)
+
+
+class CatalogueKeptOnErrors(AsUser):
+    """A catalogue that is busy or cannot be read for a moment is reported, never replaced."""
+
     def assert_kept(self):
         self.assertEqual(os.stat(self.catalogue).st_ino, self.inode, "the catalogue was replaced")
         found = self.index("search", "lanternfly", "fault", "corpus")
@@ -268,12 +304,12 @@ class CatalogueKeptOnErrors(TempCase):
         self.assert_kept()
 
     def test_unreadable_catalogue_is_reported_and_kept(self):
-        os.chmod(self.catalogue, 0)
+        self.make_unreadable(self.catalogue)
         for command in ("update", "stats"):
             failed = self.index(command)
             self.assertEqual(failed.returncode, 3, command + failed.stderr)
             self.assertTrue(failed.stderr.strip(), "no message says what went wrong")
-        os.chmod(self.catalogue, 0o600)
+        self.make_readable(self.catalogue)
         self.assert_kept()
 
 

@@ -16,7 +16,7 @@ namespace {
 ExtractionJob jobFor(const QString& path)
 {
     const std::string native = FileCatalog::nativePath(path);
-    return {native, native.substr(native.rfind('/') + 1), {QFile(path).size(), 0, 0, 0}, false};
+    return {native, native.substr(native.rfind('/') + 1), {QFile(path).size(), 0, 0, 0}, 0, false};
 }
 
 // Tight bounds (two files, one byte waiting) make the reader and the taker

@@ -175,6 +175,37 @@ TEST(FileCatalogTest, ErrorsOtherThanDamageLeaveTheCatalogueAsItIs)
     }
 }
 
+// Version 3 lacked only the table of unreadable files: it is upgraded, not rebuilt.
+TEST(FileCatalogTest, VersionThreeIsUpgradedInPlaceAndUnreadableMarksFollowTheFile)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    {
+        FileCatalog catalog(path);
+        catalog.open();
+        catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "kept words");
+        sqlite3_exec(catalog.handle(), "DROP TABLE unreadable; PRAGMA user_version = 3", nullptr,
+                     nullptr, nullptr);
+    }
+    FileCatalog catalog(path);
+    catalog.open();
+    EXPECT_FALSE(catalog.wasRebuilt());
+    ASSERT_TRUE(catalog.find("/docs/a.txt").has_value());
+    EXPECT_FALSE(catalog.find("/docs/a.txt")->unreadableCtimeNs.has_value());
+
+    catalog.put("/docs/locked.txt", "locked.txt", FileStamp{5, 6, 3, 7}, "");
+    catalog.markUnreadable("/docs/locked.txt", 42);
+    EXPECT_EQ(catalog.find("/docs/locked.txt")->unreadableCtimeNs, 42);
+    EXPECT_EQ(catalog.stats().unreadable, 1);
+    // Read at last: the mark goes.
+    catalog.put("/docs/locked.txt", "locked.txt", FileStamp{5, 6, 3, 7}, "open words");
+    EXPECT_FALSE(catalog.find("/docs/locked.txt")->unreadableCtimeNs.has_value());
+    // Removed while unreadable: the mark goes with the file.
+    catalog.markUnreadable("/docs/locked.txt", 43);
+    catalog.remove(catalog.find("/docs/locked.txt")->id);
+    EXPECT_EQ(catalog.stats().unreadable, 0);
+}
+
 TEST(FileCatalogTest, CatalogueOfTheEarlierVersionIsRebuilt)
 {
     TestFolder folder;
