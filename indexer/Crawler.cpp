@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -35,6 +36,17 @@ std::string_view baseName(const std::string& path)
 QString shown(const std::string& path)
 {
     return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+// The file system a walk from path stays on: its root's, links followed.
+std::optional<dev_t> deviceOfRoot(const IndexPolicy& policy, const std::string& path)
+{
+    const std::string* root = policy.rootOf(path);
+    struct stat info
+    {};
+    if (!root || ::stat(root->c_str(), &info) != 0)
+        return std::nullopt;
+    return info.st_dev;
 }
 
 } // namespace
@@ -186,6 +198,7 @@ PassStats Crawler::fullPass()
 
 void Crawler::walk(const std::string& start, std::vector<std::string>* failedFolders)
 {
+    const std::optional<dev_t> device = deviceOfRoot(m_policy, start);
     // An explicit stack: folder depth is bounded by path length, not by our stack.
     std::vector<std::string> folders{start};
     while (!folders.empty() && !stopping()) {
@@ -211,6 +224,9 @@ void Crawler::walk(const std::string& start, std::vector<std::string>* failedFol
             {};
             if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue; // vanished between listing and looking
+            // A network share or a removable disk mounted here is not ours to crawl.
+            if (device && info.st_dev != *device)
+                continue;
             std::string path =
                 folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
             if (S_ISDIR(info.st_mode))
@@ -311,7 +327,8 @@ void Crawler::update(const std::string& path)
 {
     struct stat info
     {};
-    if (!m_policy.covers(path) || ::lstat(path.c_str(), &info) != 0) {
+    if (!m_policy.covers(path) || ::lstat(path.c_str(), &info) != 0 ||
+        info.st_dev != deviceOfRoot(m_policy, path).value_or(info.st_dev)) {
         removeTree(path);
         return;
     }

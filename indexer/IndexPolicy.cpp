@@ -56,3 +56,14 @@ bool IndexPolicy::covers(const std::string& path) const
     }
     return false;
 }
+
+const std::string* IndexPolicy::rootOf(const std::string& path) const
+{
+    const std::string* innermost = nullptr;
+    for (const std::string& root : m_roots) {
+        const bool inside = path == root || root == "/" || path.rfind(root + "/", 0) == 0;
+        if (inside && (!innermost || root.size() > innermost->size()))
+            innermost = &root;
+    }
+    return innermost;
+}

@@ -22,6 +22,9 @@ public:
     bool skipsFolder(const std::string& path) const;
     // Below a root, and no component on the way skipped.
     bool covers(const std::string& path) const;
+    // The innermost root at or above path, or null. Walks stay on that root's
+    // file system: a mount point inside it is entered only when listed itself.
+    const std::string* rootOf(const std::string& path) const;
 
 private:
     std::vector<std::string> m_roots;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -65,6 +66,13 @@ bool LiveWatcher::addWatch(const std::string& folder)
 
 void LiveWatcher::watchTree(const std::string& start, const IndexPolicy& policy)
 {
+    // Only the root's file system, as the crawler walks it.
+    std::optional<dev_t> device;
+    struct stat rootInfo
+    {};
+    if (const std::string* root = policy.rootOf(start);
+        root && ::stat(root->c_str(), &rootInfo) == 0)
+        device = rootInfo.st_dev;
     std::vector<std::string> folders{start};
     while (!folders.empty()) {
         const std::string folder = std::move(folders.back());
@@ -79,13 +87,12 @@ void LiveWatcher::watchTree(const std::string& start, const IndexPolicy& policy)
             const std::string_view name(entry->d_name);
             if (name == "." || name == ".." || policy.skipsName(name))
                 continue;
-            bool isDir = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat info
-                {};
-                isDir = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISDIR(info.st_mode);
-            }
+            struct stat info
+            {};
+            const bool isDir =
+                (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) &&
+                ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(info.st_mode) && (!device || info.st_dev == *device);
             if (isDir)
                 folders.push_back(folder == "/" ? "/" + std::string(name)
                                                 : folder + "/" + std::string(name));

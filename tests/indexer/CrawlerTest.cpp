@@ -1,11 +1,13 @@
 #include "indexer/ExtractionGuard.h"
 #include "indexer/FileCatalog.h"
+#include "indexer/LiveWatcher.h"
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -181,6 +183,45 @@ TEST_F(CrawlerTest, FileThatTookTheReaderDownIsIndexedByNameOnly)
     // Taken once: the next start does not blame it again.
     ExtractionGuard again(marker);
     EXPECT_TRUE(again.takeLeftover().empty());
+}
+
+// A disk mounted inside the scope (a network share, a USB stick) is not crawled
+// or watched unless it is listed itself.
+TEST_F(CrawlerTest, OtherFileSystemsAreEnteredOnlyWhenListed)
+{
+    writeFile(path("home.txt"), "local words");
+    const QString mounted = path("media/stick");
+    QDir().mkpath(mounted);
+    const QByteArray mountPoint = QFile::encodeName(mounted);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting needs root";
+    struct Unmount
+    {
+        QByteArray point;
+        ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    writeFile(mounted + QStringLiteral("/away.txt"), "mounted words");
+    QDir().mkpath(mounted + QStringLiteral("/deeper"));
+
+    const QString cache = m_folder.filePath(QStringLiteral("cache"));
+    const auto pass = [&](const QStringList& folders) {
+        FileCatalog catalog(m_catalog);
+        catalog.open();
+        const IndexPolicy policy(folders, {}, cache);
+        const TextExtractor extractor;
+        Crawler(catalog, policy, extractor, Pacing{}).fullPass();
+        LiveWatcher watcher;
+        for (const std::string& root : policy.roots())
+            watcher.watchTree(root, policy);
+        return watcher.watchCount();
+    };
+    // tree, media (the mount point itself belongs to the stick).
+    EXPECT_EQ(pass({m_root}), 2u);
+    EXPECT_EQ(find("local words"), QStringList({"home.txt"}));
+    EXPECT_TRUE(find("mounted words").isEmpty());
+    EXPECT_EQ(pass({m_root, mounted}), 4u);
+    EXPECT_EQ(find("mounted words"), QStringList({"away.txt"}));
+    EXPECT_EQ(find("local words"), QStringList({"home.txt"}));
 }
 
 } // namespace
