@@ -181,6 +181,7 @@ void IndexService::queue(const std::vector<LiveWatcher::Change>& changes)
     // still being written collapse into one read.
     const auto delay = std::chrono::milliseconds(
         100 * std::min<std::uint32_t>(m_parameters.value("FilterDelayInterval"), 600));
+    const auto now = Clock::now();
     for (const auto& change : changes) {
         if (change.kind == LiveWatcher::Change::Kind::Overflow) {
             qCInfo(lcIndexer) << "change events were lost; rescanning";
@@ -189,12 +190,7 @@ void IndexService::queue(const std::vector<LiveWatcher::Change>& changes)
             watchScope();
             return;
         }
-        auto& pending = m_pending[change.path];
-        // A folder that appeared stays one to walk even if it changes again.
-        if (pending.kind != LiveWatcher::Change::Kind::FolderAdded ||
-            change.kind == LiveWatcher::Change::Kind::Removed)
-            pending.kind = change.kind;
-        pending.due = Clock::now() + delay;
+        m_pending.add(change, now, delay);
     }
 }
 
@@ -205,14 +201,9 @@ void IndexService::processDue()
                        std::max<std::uint32_t>(m_parameters.value("FilterRemainingThreshold"), 1);
     if (!flood && lowOnResources())
         return;
-    for (auto it = m_pending.begin(); it != m_pending.end() && !m_stop;) {
-        if (!flood && it->second.due > now) {
-            ++it;
-            continue;
-        }
-        const std::string path = it->first;
-        const auto kind = it->second.kind;
-        it = m_pending.erase(it);
+    for (const auto& [path, kind] : m_pending.takeDue(now, flood)) {
+        if (m_stop)
+            break;
         if (kind == LiveWatcher::Change::Kind::FolderAdded && m_policy->covers(path)) {
             m_watcher.watchTree(path, *m_policy);
             announceUnwatched();

@@ -6,6 +6,7 @@
 #include "indexer/IndexParameters.h"
 #include "indexer/IndexPolicy.h"
 #include "indexer/LiveWatcher.h"
+#include "indexer/PendingChanges.h"
 #include "indexer/TextExtractor.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <memory>
 
 // The long-running indexer: one full pass, then live updates from inotify,
@@ -39,11 +39,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Pending
-    {
-        LiveWatcher::Change::Kind kind;
-        Clock::time_point due;
-    };
 
     void loadParameters();
     void applyPriority() const;
@@ -70,7 +65,7 @@ private:
     ExtractionGuard m_guard;
     LiveWatcher m_watcher;
     std::unique_ptr<Crawler> m_crawler;
-    std::map<std::string, Pending> m_pending;
+    PendingChanges m_pending;
     long long m_catalogInode = 0;
     bool m_needFullPass = true;
     bool m_limitAnnounced = false;

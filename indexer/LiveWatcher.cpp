@@ -13,8 +13,11 @@
 
 namespace {
 
-constexpr uint32_t kMask = IN_CLOSE_WRITE | IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM |
-                           IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+// IN_MODIFY as well as IN_CLOSE_WRITE: a file a program keeps open (a log, a
+// note in an editor) is never closed; the service waits for it to settle.
+constexpr uint32_t kMask = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_ATTRIB | IN_DELETE |
+                           IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW |
+                           IN_EXCL_UNLINK;
 
 } // namespace
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 // inotify on every folder of the scope. Reports paths that were created,
-// written, touched, moved or deleted; a queue overflow is reported so the
+// written (closed or not), touched, moved or deleted; a queue overflow is reported so the
 // caller can rescan. When the per-user watch limit runs out the folders
 // without a watch are counted, and the caller falls back to periodic passes.
 class LiveWatcher

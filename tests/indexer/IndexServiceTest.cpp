@@ -111,6 +111,23 @@ TEST_F(IndexServiceTest, FollowsCreatedChangedMovedAndDeletedFiles)
     EXPECT_TRUE(eventually(QStringLiteral("rewritten words"), {}));
 }
 
+// A log or a note a program keeps open is read once it is quiet, not when closed.
+TEST_F(IndexServiceTest, FileWrittenWithoutClosingIsReadOnceQuiet)
+{
+    writeFile(m_home + QStringLiteral("/notes/start.txt"), "service is up");
+    startService();
+    ASSERT_TRUE(eventually(QStringLiteral("service is up"), {"start.txt"}));
+    QFile log(m_home + QStringLiteral("/notes/journal.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("morning entry about tulips\n");
+    log.flush();
+    EXPECT_TRUE(eventually(QStringLiteral("morning entry about tulips"), {"journal.log"}));
+    log.write("evening entry about roses\n");
+    log.flush();
+    EXPECT_TRUE(eventually(QStringLiteral("evening entry about roses"), {"journal.log"}));
+    EXPECT_TRUE(log.isOpen());
+}
+
 TEST_F(IndexServiceTest, OneServicePerUserAndParameterChangesApply)
 {
     writeFile(m_home + QStringLiteral("/notes/app.log"), "log line words");
