@@ -51,25 +51,14 @@ std::optional<dev_t> deviceOfRoot(const IndexPolicy& policy, const std::string& 
 
 } // namespace
 
-Pacing Pacing::from(const IndexParameters& parameters)
-{
-    Pacing pacing;
-    pacing.maxBatchFiles =
-        static_cast<int>(std::clamp<std::uint32_t>(parameters.value("MaxFreshCount"), 1, 1000000));
-    pacing.maxBatchDeletes = static_cast<int>(
-        std::clamp<std::uint32_t>(parameters.value("MaxFreshDeletes"), 1, 1000000));
-    pacing.sleepPerFile =
-        std::chrono::milliseconds(std::min<std::uint32_t>(parameters.value("ScanBackoff"), 1000));
-    const std::uint32_t io = parameters.value("MaxWordlistIo");
-    pacing.maxBytesPerSecond = io == 0xffffffffu ? 0 : static_cast<long long>(io) * 1024;
-    return pacing;
-}
-
 Crawler::Crawler(FileCatalog& catalog, const IndexPolicy& policy, const TextExtractor& extractor,
                  const Pacing& pacing, ExtractionGuard* guard)
     : m_catalog(catalog), m_policy(policy), m_extractor(extractor), m_pacing(pacing),
-      m_guard(guard), m_rateStart(std::chrono::steady_clock::now()),
-      m_pipeline(std::make_unique<ExtractionPipeline>(extractor, guard))
+      m_guard(guard), m_throttle(pacing),
+      // Throttled, the reader may not run far ahead of the pace: the bytes it
+      // reads are only counted once the files are written.
+      m_pipeline(
+          std::make_unique<ExtractionPipeline>(extractor, guard, pacing.throttled() ? 4 : 1024))
 {}
 
 Crawler::~Crawler()
@@ -120,23 +109,34 @@ void Crawler::countWrite(bool isDelete)
         commitBatch();
 }
 
-void Crawler::pace(long long bytes)
+void Crawler::pace()
 {
-    if (m_pacing.sleepPerFile.count() > 0)
-        std::this_thread::sleep_for(m_pacing.sleepPerFile);
-    if (m_pacing.maxBytesPerSecond <= 0)
+    // What the pause handler does meanwhile (a file the user just saved) is not held back.
+    if (m_pausing)
         return;
-    m_rateBytes += bytes;
-    const auto elapsed = std::chrono::steady_clock::now() - m_rateStart;
-    const auto due = std::chrono::milliseconds(m_rateBytes * 1000 / m_pacing.maxBytesPerSecond);
-    if (due > elapsed) {
-        // Commit first: the pause must not hold the catalogue's write lock.
-        flush();
-        std::this_thread::sleep_for(due - elapsed);
-    }
-    if (elapsed > std::chrono::seconds(10)) {
-        m_rateStart = std::chrono::steady_clock::now();
-        m_rateBytes = 0;
+    using Clock = ReadThrottle::Clock;
+    if (m_throttle.wait(Clock::now()) == Clock::duration::zero())
+        return;
+    // Commit first: the pause must not hold the catalogue's write lock.
+    drain(false);
+    commitBatch();
+    m_pausing = true;
+    struct Resume
+    {
+        bool& pausing;
+        ~Resume() { pausing = false; }
+    } resume{m_pausing};
+    // In slices, so that a stop, live changes and new parameters need not wait for the debt.
+    while (!stopping()) {
+        const auto wait = m_throttle.wait(Clock::now());
+        if (wait == Clock::duration::zero())
+            break;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(wait, std::chrono::milliseconds(100)));
+        drain(false);
+        commitBatch();
+        if (m_whilePaused && !m_whilePaused())
+            m_abandoned = true;
     }
 }
 
@@ -232,7 +232,7 @@ void Crawler::walk(const std::string& start, std::vector<std::string>* failedFol
             if (S_ISDIR(info.st_mode))
                 subfolders.push_back(std::move(path));
             else if (S_ISREG(info.st_mode))
-                visitFile(path, name, info);
+                visitFile(path, name, info, true);
             if (stopping())
                 break;
         }
@@ -243,7 +243,8 @@ void Crawler::walk(const std::string& start, std::vector<std::string>* failedFol
     flush();
 }
 
-void Crawler::visitFile(const std::string& path, std::string_view name, const struct stat& info)
+void Crawler::visitFile(const std::string& path, std::string_view name, const struct stat& info,
+                        bool paced)
 {
     ++m_stats.seen;
     const FileStamp stamp = stampOf(info);
@@ -259,16 +260,19 @@ void Crawler::visitFile(const std::string& path, std::string_view name, const st
             m_seen->push_back(existing->id);
         return;
     }
+    // A walk keeps to the pace; a single file the user changed is read at once.
+    if (paced)
+        pace();
+    if (stopping())
+        return;
     submit({path, std::string(name), stamp, ctime, m_catalog.isNameOnly(path)});
 }
 
 void Crawler::submit(ExtractionJob job)
 {
-    const long long size = job.stamp.size;
     while (!m_pipeline->trySubmit(job))
         write(m_pipeline->take());
     drain(false);
-    pace(size);
 }
 
 void Crawler::drain(bool wait)
@@ -283,6 +287,7 @@ void Crawler::write(ExtractedFile file)
 {
     const std::string& path = file.job.path;
     const Extraction& extraction = file.extraction;
+    m_throttle.charge(extraction.bytesRead, ReadThrottle::Clock::now());
     if (extraction.failed) {
         ++m_stats.unreadable;
         qCDebug(lcIndexer).noquote() << "cannot read" << shown(path) << "- found by its name only";
@@ -337,7 +342,7 @@ void Crawler::update(const std::string& path)
         return;
     }
     if (S_ISREG(info.st_mode)) {
-        visitFile(path, baseName(path), info);
+        visitFile(path, baseName(path), info, false);
         drain(true);
         return;
     }

@@ -43,6 +43,15 @@ public:
 
     void setStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
     void setProgress(Progress progress) { m_progress = std::move(progress); }
+    // Called about every 100 ms while a walk waits for its read budget, to do
+    // what cannot wait (the service handles live changes; it may call update()).
+    // Returning false abandons the walk in progress: abandoned() then tells
+    // the caller that it has to be made again.
+    void setPauseHandler(std::function<bool()> whilePaused)
+    {
+        m_whilePaused = std::move(whilePaused);
+    }
+    bool abandoned() const { return m_abandoned; }
 
     // Every root, then removal of what was not found. Throws SqliteError.
     PassStats fullPass();
@@ -55,7 +64,8 @@ public:
 
 private:
     void walk(const std::string& folder, std::vector<std::string>* failedFolders);
-    void visitFile(const std::string& path, std::string_view name, const struct stat& info);
+    void visitFile(const std::string& path, std::string_view name, const struct stat& info,
+                   bool paced);
     void removeTree(const std::string& path);
     void submit(ExtractionJob job);
     void write(ExtractedFile file);
@@ -64,8 +74,9 @@ private:
     void ensureBatch();
     void commitBatch();
     void countWrite(bool isDelete);
-    void pace(long long bytes);
-    bool stopping() const { return m_stop && m_stop->load(); }
+    // Waits off the read budget's debt before a walk reads on.
+    void pace();
+    bool stopping() const { return m_abandoned || (m_stop && m_stop->load()); }
 
     FileCatalog& m_catalog;
     const IndexPolicy& m_policy;
@@ -81,8 +92,10 @@ private:
     int m_batchWrites = 0;
     int m_batchDeletes = 0;
     std::chrono::steady_clock::time_point m_batchStart;
-    std::chrono::steady_clock::time_point m_rateStart;
-    long long m_rateBytes = 0;
+    ReadThrottle m_throttle;
+    std::function<bool()> m_whilePaused;
+    bool m_pausing = false;
+    bool m_abandoned = false;
     // Last member: stopped first, before what its worker reads from.
     std::unique_ptr<ExtractionPipeline> m_pipeline;
 };

@@ -99,9 +99,15 @@ bool DocumentText::appendPdf(const std::string& path, const ExtractionLimits& li
 
 bool DocumentText::appendContainer(const std::string& path, Container kind,
                                    const ExtractionLimits& limits, const Deadline& deadline,
-                                   std::string& out)
+                                   std::string& out, long long& bytesRead)
 {
     ZipArchive zip(path, limits.maxContainerBytes);
+    struct Count
+    {
+        const ZipArchive& zip;
+        long long& bytesRead;
+        ~Count() { bytesRead = zip.bytesRead(); }
+    } count{zip, bytesRead};
     if (!zip.isOpen())
         return true;
     std::vector<std::string> members;

@@ -21,7 +21,8 @@ enum class Container
     Presentation,
     Epub,
 };
+// bytesRead gets what was taken from the disk.
 bool appendContainer(const std::string& path, Container kind, const ExtractionLimits& limits,
-                     const Deadline& deadline, std::string& out);
+                     const Deadline& deadline, std::string& out, long long& bytesRead);
 
 } // namespace DocumentText

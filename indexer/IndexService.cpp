@@ -67,6 +67,25 @@ void IndexService::rebuildCrawler()
     m_crawler = std::make_unique<Crawler>(m_catalog, *m_policy, m_extractor,
                                           Pacing::from(m_parameters), &m_guard);
     m_crawler->setStopFlag(&m_stop);
+    m_crawler->setPauseHandler([this] { return whileCrawlerWaits(); });
+}
+
+bool IndexService::whileCrawlerWaits()
+{
+    // A file the user saves is found within the live bound, even while a pass
+    // waits off a large read.
+    std::vector<LiveWatcher::Change> changes;
+    m_watcher.wait(std::chrono::milliseconds(0), changes);
+    queue(changes);
+    processDue();
+    if (Clock::now() - m_lastChecks >= std::chrono::seconds(2) && parametersChanged()) {
+        // Another profile may lift the limit, another scope change what to walk:
+        // the walk ends here, the main loop reads the file and walks again.
+        m_lastChecks = {};
+        m_needFullPass = true;
+        return false;
+    }
+    return !m_stop;
 }
 
 void IndexService::watchScope()
@@ -99,10 +118,14 @@ void IndexService::fullPass()
     m_catalog.setIncrementalMerging(!wasEmpty);
     const PassStats stats = m_crawler->fullPass();
     // One merged index answers faster than the segments of many batches.
-    if (wasEmpty && stats.indexed > 1000 && !m_stop)
+    if (wasEmpty && stats.indexed > 1000 && !m_stop && !m_crawler->abandoned())
         m_catalog.optimize();
     m_catalog.setIncrementalMerging(true);
     m_lastFullPass = Clock::now();
+    if (m_crawler->abandoned()) {
+        qCInfo(lcIndexer) << "pass ended early for new parameters; it starts again";
+        return;
+    }
     qCInfo(lcIndexer).noquote()
         << QStringLiteral("pass done in %1 s: %2 files, %3 read, %4 removed, %5 unreadable")
                .arg(std::chrono::duration<double>(m_lastFullPass - started).count(), 0, 'f', 1)
@@ -235,7 +258,7 @@ int IndexService::run()
     // Watch before the first pass, so what changes during it is not missed.
     watchScope();
 
-    auto lastChecks = Clock::now();
+    m_lastChecks = Clock::now();
     std::vector<LiveWatcher::Change> changes;
     while (!m_stop) {
         if (m_needFullPass)
@@ -247,9 +270,9 @@ int IndexService::run()
         queue(changes);
         guarded([&] { processDue(); });
 
-        if (Clock::now() - lastChecks < std::chrono::seconds(2))
+        if (Clock::now() - m_lastChecks < std::chrono::seconds(2))
             continue;
-        lastChecks = Clock::now();
+        m_lastChecks = Clock::now();
         if (parametersChanged()) {
             const QStringList folders = m_parameters.folders;
             const QStringList exclude = m_parameters.excludePatterns;

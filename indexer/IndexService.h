@@ -48,6 +48,8 @@ private:
     void fullPass();
     void queue(const std::vector<LiveWatcher::Change>& changes);
     void processDue();
+    // While the crawler waits for its read budget: live changes, new parameters.
+    bool whileCrawlerWaits();
     bool parametersChanged();
     bool catalogReplaced() const;
     bool lowOnResources() const;
@@ -70,4 +72,5 @@ private:
     bool m_needFullPass = true;
     bool m_limitAnnounced = false;
     Clock::time_point m_lastFullPass;
+    Clock::time_point m_lastChecks; // of the parameter file and the catalogue
 };

@@ -15,4 +15,24 @@ struct Pacing
     int readRetries = 2;                          // FilterRetries
 
     static Pacing from(const IndexParameters& parameters);
+    bool throttled() const { return sleepPerFile.count() > 0 || maxBytesPerSecond > 0; }
+};
+
+// Keeps reading to the pace's rate: each file read adds the time its bytes
+// take at that rate, and the pause per file, to a debt that the crawler
+// waits off before it reads on. Only what was read counts: a file read 4 KiB
+// deep costs 4 KiB, whatever its size. Time is passed in.
+class ReadThrottle
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit ReadThrottle(const Pacing& pacing) : m_pacing(pacing) {}
+    void charge(long long bytesRead, Clock::time_point now);
+    // How long to wait at now before the next file; zero when it may go.
+    Clock::duration wait(Clock::time_point now) const;
+
+private:
+    Pacing m_pacing;
+    Clock::time_point m_clearAt{};
 };

@@ -173,6 +173,7 @@ Extraction TextExtractor::extract(const std::string& path, long long size) const
         result.format = "unreadable";
         return result;
     }
+    result.bytesRead = static_cast<long long>(head.size());
     const Kind kind = kindOf(lowerExtension(path), head);
     result.format = formatName(kind);
     std::string& out = result.text;
@@ -190,6 +191,7 @@ Extraction TextExtractor::extract(const std::string& path, long long size) const
             result.failed = true;
             break;
         }
+        result.bytesRead += static_cast<long long>(bytes.size());
         result.truncated = size > static_cast<long long>(m_limits.maxRawBytes);
         bool complete = true;
         if (kind == Kind::Rtf) {
@@ -211,6 +213,8 @@ Extraction TextExtractor::extract(const std::string& path, long long size) const
             result.truncated = true;
             break;
         }
+        // Poppler reads what the pages need, near enough all of it.
+        result.bytesRead += size;
         result.truncated = !DocumentText::appendPdf(path, m_limits, deadline, out);
         break;
     case Kind::OpenDocument:
@@ -224,7 +228,10 @@ Extraction TextExtractor::extract(const std::string& path, long long size) const
                                     : kind == Kind::Workbook     ? Container::Workbook
                                     : kind == Kind::Presentation ? Container::Presentation
                                                                  : Container::Epub;
-        result.truncated = !DocumentText::appendContainer(path, container, m_limits, deadline, out);
+        long long containerBytes = 0;
+        result.truncated = !DocumentText::appendContainer(path, container, m_limits, deadline, out,
+                                                          containerBytes);
+        result.bytesRead += containerBytes;
         break;
     }
     }

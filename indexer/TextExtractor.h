@@ -7,10 +7,11 @@
 // What a file yields for the catalogue.
 struct Extraction
 {
-    std::string text;       // UTF-8; empty for files indexed by name only
-    bool truncated = false; // a limit stopped the reading early
-    bool failed = false;    // the file could not be read at all
-    std::string format;     // what it was read as, for the log ("pdf", "html", "binary" ...)
+    std::string text;        // UTF-8; empty for files indexed by name only
+    bool truncated = false;  // a limit stopped the reading early
+    bool failed = false;     // the file could not be read at all
+    std::string format;      // what it was read as, for the log ("pdf", "html", "binary" ...)
+    long long bytesRead = 0; // what reading took from the disk, for the read budget
 };
 
 // Picks the reader for a file by its first bytes and its extension, and reads

@@ -1,12 +1,21 @@
 #include "indexer/ZipArchive.h"
 
 #include <algorithm>
+#include <cstring>
 #include <zip.h>
 
 ZipArchive::ZipArchive(const std::string& path, size_t budget) : m_budget(budget)
 {
     int error = 0;
     m_zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    // The central directory, about: a fixed part and the name of each member.
+    if (m_zip) {
+        const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+        m_bytesRead = 22;
+        for (zip_int64_t i = 0; i < count; ++i)
+            if (const char* name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), 0))
+                m_bytesRead += 46 + static_cast<long long>(std::strlen(name));
+    }
 }
 
 ZipArchive::~ZipArchive()
@@ -41,6 +50,11 @@ bool ZipArchive::read(const std::string& name, std::string& out)
     zip_file_t* file = zip_fopen(m_zip, name.c_str(), 0);
     if (!file)
         return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(m_zip, name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE))
+        m_bytesRead +=
+            static_cast<long long>(stat.comp_size) + 30 + static_cast<long long>(name.size());
     char buffer[65536];
     bool ok = true;
     while (true) {

@@ -23,9 +23,12 @@ public:
     // Stops at the budget and sets exhausted().
     bool read(const std::string& name, std::string& out);
     bool exhausted() const { return m_exhausted; }
+    // What came from the disk: the members read, as stored, and the directory.
+    long long bytesRead() const { return m_bytesRead; }
 
 private:
     zip* m_zip = nullptr;
     size_t m_budget;
+    long long m_bytesRead = 0;
     bool m_exhausted = false;
 };

@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           DocumentText::Container::Workbook, DocumentText::Container::Presentation,
           DocumentText::Container::Epub}) {
         std::string out;
+        long long bytesRead = 0;
         (void)DocumentText::appendContainer(path, kind, limits, Deadline(std::chrono::seconds(5)),
-                                            out);
+                                            out, bytesRead);
         if (out.size() > limits.maxTextBytes)
             fuzzFailure("text beyond the limit");
     }

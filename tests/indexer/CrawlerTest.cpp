@@ -185,6 +185,31 @@ TEST_F(CrawlerTest, FileThatTookTheReaderDownIsIndexedByNameOnly)
     EXPECT_TRUE(again.takeLeftover().empty());
 }
 
+TEST(ReadThrottleTest, WhatWasReadIsWaitedOffAtTheProfilesRate)
+{
+    using namespace std::chrono_literals;
+    Pacing idle;
+    idle.maxBytesPerSecond = 410 * 1024;
+    idle.sleepPerFile = 3ms;
+    ReadThrottle throttle(idle);
+    const auto start = ReadThrottle::Clock::time_point{} + 1h;
+    EXPECT_EQ(throttle.wait(start), 0ms);
+    // A huge video read 4 KiB deep costs 4 KiB: about 10 ms, and the pause per file.
+    throttle.charge(4096, start);
+    EXPECT_NEAR(std::chrono::duration<double>(throttle.wait(start)).count(), 0.0128, 0.0005);
+    // Debts add up; time pays them off.
+    throttle.charge(410 * 1024 * 10, start);
+    EXPECT_NEAR(std::chrono::duration<double>(throttle.wait(start + 4s)).count(), 6.016, 0.001);
+    EXPECT_EQ(throttle.wait(start + 11s), 0ms);
+    // Idle time is not saved up for a later burst.
+    throttle.charge(410 * 1024, start + 100s);
+    EXPECT_NEAR(std::chrono::duration<double>(throttle.wait(start + 100s)).count(), 1.003, 0.001);
+
+    ReadThrottle unlimited{Pacing{}};
+    unlimited.charge(1LL << 40, start);
+    EXPECT_EQ(unlimited.wait(start), 0ms);
+}
+
 // A disk mounted inside the scope (a network share, a USB stick) is not crawled
 // or watched unless it is listed itself.
 TEST_F(CrawlerTest, OtherFileSystemsAreEnteredOnlyWhenListed)

@@ -1,10 +1,12 @@
 #include "indexer/IndexCommand.h"
+#include "indexer/IndexParameters.h"
 #include "indexer/Sqlite.h"
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -126,6 +128,58 @@ TEST_F(IndexServiceTest, FileWrittenWithoutClosingIsReadOnceQuiet)
     log.flush();
     EXPECT_TRUE(eventually(QStringLiteral("evening entry about roses"), {"journal.log"}));
     EXPECT_TRUE(log.isOpen());
+}
+
+// Under the idle profile the service reads at most 410 KiB/s. A huge sparse
+// video is read 4 KiB deep and costs that much, not its size; a large text file
+// makes the pass wait minutes, during which a saved file is still found and
+// SIGTERM still ends the service at once.
+TEST_F(IndexServiceTest, IdleProfileChargesWhatWasReadAndWaitsInterruptibly)
+{
+    const QString ini = m_home + QStringLiteral("/.config/lanternfly-desktop/ContentIndex.ini");
+    ASSERT_TRUE(IndexParameters::ensureExists(ini));
+    ASSERT_TRUE(IndexParameters::applyProfile(ini, 3));
+    QByteArray parameters =
+        m_folder.read(QStringLiteral("home/.config/lanternfly-desktop/ContentIndex.ini"));
+    // The machine's load must not hold the live changes back here.
+    parameters.replace("DelayUsnReadOnLowResource=1", "DelayUsnReadOnLowResource=0");
+    parameters.replace("Folders=" + QFile::encodeName(QDir::homePath()),
+                       "Folders=" + QFile::encodeName(m_home));
+    writeFile(ini, parameters);
+
+    // Walked in this order: the video, the notes, the ledger, then the rest.
+    QFile video(m_home + QStringLiteral("/movie.mkv"));
+    ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(video.resize(qint64(4) << 30));
+    video.close();
+    for (int i = 0; i < 10; ++i)
+        writeFile(m_home + QStringLiteral("/a/note%1.txt").arg(i),
+                  "early note " + QByteArray::number(i));
+    QByteArray ledger = "gigantic ledger opening\n";
+    while (ledger.size() < (65 << 20))
+        ledger += "bulk words of a long ledger line that goes on and on\n";
+    writeFile(m_home + QStringLiteral("/a/b/ledger.txt"), ledger);
+    ledger.clear();
+    for (int i = 0; i < 10; ++i)
+        writeFile(m_home + QStringLiteral("/a/b/c/late%1.txt").arg(i), "late file");
+
+    startService();
+    QStringList notes;
+    for (int i = 0; i < 10; ++i)
+        notes << QStringLiteral("note%1.txt").arg(i);
+    ASSERT_TRUE(eventually(QStringLiteral("early note"), notes, 30000));
+    // Written, and the pass now owes 160 s of reading.
+    ASSERT_TRUE(eventually(QStringLiteral("gigantic ledger opening"), {"ledger.txt"}, 30000));
+    writeFile(m_home + QStringLiteral("/saved.txt"), "saved while the pass waits");
+    EXPECT_TRUE(eventually(QStringLiteral("saved while the pass waits"), {"saved.txt"}, 15000));
+    EXPECT_TRUE(search(m_catalog, QStringLiteral("late file")).size() < 10);
+
+    QElapsedTimer ending;
+    ending.start();
+    m_service.terminate();
+    ASSERT_TRUE(m_service.waitForFinished(10000));
+    EXPECT_LT(ending.elapsed(), 2000);
+    EXPECT_EQ(m_service.exitCode(), 0);
 }
 
 TEST_F(IndexServiceTest, OneServicePerUserAndParameterChangesApply)
