@@ -51,7 +51,8 @@ const char kUsage[] =
     "  search WORDS...  files holding the words as a phrase, one path per line, best first\n"
     "  stats            what the catalogue holds\n"
     "exit codes: 0 done (rows found), 1 no rows, 2 usage or statement error,\n"
-    "            3 catalogue error, 4 a service already runs\n";
+    "            3 catalogue error, 4 a service already runs,\n"
+    "            5 serve ended to be started again at a higher priority\n";
 
 int usage()
 {

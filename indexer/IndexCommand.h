@@ -9,6 +9,8 @@
 //   2  bad usage or a statement that is not understood
 //   3  the catalogue cannot be opened or written
 //   4  serve, update: a service already runs for this user
+//   5  serve: ended to be started again at a higher priority than it may
+//      give itself (the sidebar's supervisor starts it again at once)
 namespace IndexCommand {
 
 enum ExitCode
@@ -18,6 +20,7 @@ enum ExitCode
     Usage = 2,
     CatalogError = 3,
     AlreadyRunning = 4,
+    RestartForPriority = 5,
 };
 
 int run(const QStringList& arguments);

@@ -1,10 +1,13 @@
 #include "indexer/IndexService.h"
 
+#include "indexer/IndexCommand.h"
 #include "indexer/IndexerLog.h"
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -28,7 +31,12 @@ long long inodeOf(const QString& path)
 IndexService::IndexService(Options options, const std::atomic<bool>& stop)
     : m_options(std::move(options)), m_stop(stop), m_catalog(m_options.catalogPath),
       m_guard(m_options.markerPath), m_watcher(m_options.addWatch)
-{}
+{
+    if (!m_options.setNiceness)
+        m_options.setNiceness = [](int niceness) {
+            return ::setpriority(PRIO_PROCESS, 0, niceness) == 0;
+        };
+}
 
 IndexService::~IndexService() = default;
 
@@ -43,21 +51,27 @@ void IndexService::loadParameters()
     m_parameters = IndexParameters::load(m_options.parameterPath);
     m_policy = std::make_unique<IndexPolicy>(m_parameters.folders, m_parameters.excludePatterns,
                                              QFileInfo(m_options.catalogPath).absolutePath());
-    applyPriority();
 }
 
-void IndexService::applyPriority() const
+bool IndexService::applyPriority()
 {
     // ServiceUsage 1 is the normal profile, 2 balanced, 4 (and more) idle.
     const std::uint32_t usage = m_parameters.value("ServiceUsage");
     const int niceness = usage <= 1 ? 10 : usage <= 2 ? 15 : 19;
     const int ioClass = usage >= 4 ? kIoprioClassIdle : kIoprioClassBestEffort;
     const int ioLevel = ioClass == kIoprioClassIdle ? 0 : 7;
-    if (::setpriority(PRIO_PROCESS, 0, niceness) != 0)
-        qCDebug(lcIndexer) << "cannot set niceness" << niceness;
+    bool applied = true;
+    if (!m_options.setNiceness(niceness)) {
+        // Without privileges a process may lower its priority, never raise it again.
+        applied = errno != EACCES && errno != EPERM;
+        qCWarning(lcIndexer).noquote() << QStringLiteral("cannot set niceness %1: %2")
+                                              .arg(niceness)
+                                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
     if (::syscall(SYS_ioprio_set, kIoprioWhoProcess, 0, (ioClass << kIoprioClassShift) | ioLevel) !=
         0)
-        qCDebug(lcIndexer) << "cannot set the I/O priority";
+        qCWarning(lcIndexer) << "cannot set the I/O priority";
+    return applied;
 }
 
 void IndexService::rebuildCrawler()
@@ -239,11 +253,13 @@ void IndexService::processDue()
 int IndexService::run()
 {
     loadParameters();
+    // A start at a lower priority than asked (by hand from a niced shell) runs on as it is.
+    applyPriority();
     try {
         m_catalog.open();
     } catch (const SqliteError& error) {
         qCCritical(lcIndexer) << "cannot open the catalogue:" << error.what();
-        return 3;
+        return IndexCommand::CatalogError;
     }
     m_catalogInode = inodeOf(m_options.catalogPath);
     const std::string leftover = m_guard.takeLeftover();
@@ -278,6 +294,13 @@ int IndexService::run()
             const QStringList exclude = m_parameters.excludePatterns;
             qCInfo(lcIndexer) << "parameter file changed; reading it again";
             loadParameters();
+            if (!applyPriority()) {
+                qCWarning(lcIndexer) << "the new profile asks for a higher priority than the "
+                                        "service may give itself; ending to be started anew";
+                m_restartForPriority = true;
+                break;
+            }
+            // After the priority: the crawler's threads take it from this one.
             rebuildCrawler();
             if (folders != m_parameters.folders || exclude != m_parameters.excludePatterns) {
                 watchScope();
@@ -303,5 +326,5 @@ int IndexService::run()
             m_needFullPass = true;
     }
     guarded([&] { m_crawler->flush(); });
-    return 0;
+    return m_restartForPriority ? IndexCommand::RestartForPriority : IndexCommand::Ok;
 }

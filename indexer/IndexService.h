@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // The long-running indexer: one full pass, then live updates from inotify,
@@ -30,6 +31,9 @@ public:
         QString markerPath;
         std::chrono::milliseconds rescanInterval{std::chrono::minutes(5)};
         LiveWatcher::WatchAdder addWatch; // empty: inotify_add_watch
+        // Sets the process's nice value; false with errno set when refused.
+        // Empty: setpriority.
+        std::function<bool(int niceness)> setNiceness;
     };
 
     IndexService(Options options, const std::atomic<bool>& stop);
@@ -41,7 +45,9 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void loadParameters();
-    void applyPriority() const;
+    // False when the profile asks for a higher priority than the process may
+    // give itself: only a new process gets it.
+    bool applyPriority();
     void rebuildCrawler();
     void watchScope();
     void announceUnwatched();
@@ -71,6 +77,7 @@ private:
     long long m_catalogInode = 0;
     bool m_needFullPass = true;
     bool m_limitAnnounced = false;
+    bool m_restartForPriority = false;
     Clock::time_point m_lastFullPass;
     Clock::time_point m_lastChecks; // of the parameter file and the catalogue
 };

@@ -88,6 +88,10 @@ void IndexerSupervisor::handleFinished(int exitCode, QProcess::ExitStatus status
     if (!crashed && exitCode == IndexCommand::AlreadyRunning) {
         // Someone else's service: look again later, in case it ends.
         m_nextDelay = m_timing.otherServiceRecheck;
+    } else if (!crashed && exitCode == IndexCommand::RestartForPriority) {
+        // It ended to get back a priority only a new process may have: no failure.
+        m_nextDelay = std::chrono::milliseconds(0);
+        qCInfo(lcIndexer) << "starting the indexing service again at its new priority";
     } else {
         if (m_runTime.isValid() &&
             std::chrono::milliseconds(m_runTime.elapsed()) >= m_timing.healthyRun)

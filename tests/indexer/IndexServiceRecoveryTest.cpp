@@ -1,3 +1,5 @@
+#include "indexer/IndexCommand.h"
+#include "indexer/IndexParameters.h"
 #include "indexer/IndexService.h"
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -78,7 +80,7 @@ protected:
     {
         m_thread = std::thread([this] {
             IndexService service(m_options, m_stop);
-            service.run();
+            m_exitCode = service.run();
         });
     }
     bool eventually(const QString& phrase, const QStringList& expected)
@@ -104,6 +106,7 @@ protected:
     QString m_root = m_folder.filePath(QStringLiteral("tree"));
     IndexService::Options m_options;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_exitCode{-1};
     std::thread m_thread;
 };
 
@@ -150,6 +153,38 @@ TEST_F(IndexServiceRecoveryTest, CatalogueOverwrittenUnderTheServiceIsRebuilt)
     }
     EXPECT_TRUE(m_log.waitFor(QStringLiteral("the catalogue was damaged")));
     EXPECT_TRUE(eventually(QStringLiteral("kept words"), {"keep.txt"}));
+}
+
+// Idle, then Normal: an unprivileged process may lower its own priority but
+// never raise it again, so the service ends for its supervisor to start it anew.
+TEST_F(IndexServiceRecoveryTest, ProfileAskingForAHigherPriorityEndsTheServiceToBeStartedAnew)
+{
+    writeFile(m_root + QStringLiteral("/a.txt"), "service words");
+    ASSERT_TRUE(IndexParameters::applyProfile(m_options.parameterPath, 3));
+    std::mutex mutex;
+    std::vector<int> asked;
+    int niceness = 0;
+    m_options.setNiceness = [&](int wanted) {
+        std::lock_guard lock(mutex);
+        asked.push_back(wanted);
+        if (wanted < niceness) {
+            errno = EACCES;
+            return false;
+        }
+        niceness = wanted;
+        return true;
+    };
+    start();
+    ASSERT_TRUE(eventually(QStringLiteral("service words"), {"a.txt"}));
+    QThread::msleep(20); // a modification time of its own for the parameter file
+    ASSERT_TRUE(IndexParameters::applyProfile(m_options.parameterPath, 1));
+    QDeadlineTimer deadline(15000);
+    while (m_exitCode == -1 && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(m_exitCode, IndexCommand::RestartForPriority);
+    EXPECT_EQ(m_log.count(QStringLiteral("cannot set niceness 10")), 1);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(asked, std::vector<int>({19, 10}));
 }
 
 } // namespace

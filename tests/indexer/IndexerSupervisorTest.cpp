@@ -84,6 +84,24 @@ TEST(IndexerSupervisorTest, ServiceOfAnotherStartIsLeftAlone)
     EXPECT_EQ(supervisor.nextDelay(), 60000ms);
 }
 
+// A service that ended for a higher priority is started again at once, not
+// as a failure: the pauses after real failures do not grow from it.
+TEST(IndexerSupervisorTest, ServiceEndingForItsPriorityIsStartedAgainAtOnce)
+{
+    TestFolder folder;
+    const QString program = fakeService(folder, "echo run >> \"$0.runs\"; exit 5");
+    IndexerSupervisor supervisor(program, fastTiming());
+    std::vector<long long> delays;
+    QObject::connect(&supervisor, &IndexerSupervisor::serviceEnded, [&] {
+        QTimer::singleShot(0, [&] { delays.push_back(supervisor.nextDelay().count()); });
+    });
+    ASSERT_TRUE(supervisor.start());
+    ASSERT_TRUE(waitUntil([&] { return delays.size() >= 3; }));
+    EXPECT_EQ(delays[0], 0);
+    EXPECT_EQ(delays[1], 0);
+    EXPECT_EQ(delays[2], 0);
+}
+
 TEST(IndexerSupervisorTest, EndsItsServiceWithTheSidebar)
 {
     TestFolder folder;
