@@ -150,7 +150,7 @@ bool DocumentText::appendContainer(const std::string& path, Container kind,
         // Members are UTF-8 or say otherwise in their prolog.
         const std::string charset = MarkupText::declaredCharset(xml);
         if (!charset.empty() && charset != "utf-8")
-            xml = TextDecoder::toUtf8(xml, charset);
+            xml = TextDecoder::toUtf8(xml, charset, limits.maxMarkupBytes);
         if (!MarkupText::appendText(xml, dialect, out, roomLeft(out, start, limits)))
             return false;
         if (zip.exhausted())

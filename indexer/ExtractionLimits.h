@@ -8,6 +8,7 @@
 struct ExtractionLimits
 {
     size_t maxTextBytes = 8u << 20;           // extracted text kept per file
+    size_t maxMarkupBytes = 16u << 20;        // HTML or XML decoded for it (mostly tags)
     size_t maxRawBytes = 64u << 20;           // bytes of a text or markup file read
     size_t maxContainerBytes = 256u << 20;    // decompressed bytes read from one zip container
     size_t maxPdfBytes = 512u << 20;          // larger PDF files get their name only

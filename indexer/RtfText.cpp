@@ -49,7 +49,8 @@ bool RtfText::appendText(std::string_view rtf, std::string& out, size_t maxBytes
         if (pendingBytes.empty())
             return;
         std::string decoded;
-        TextDecoder::convert(pendingBytes, codePage.c_str(), decoded);
+        TextDecoder::convert(pendingBytes, codePage.c_str(), decoded,
+                             limit > out.size() ? limit - out.size() : 0);
         out += decoded;
         pendingBytes.clear();
     };

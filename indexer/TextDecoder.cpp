@@ -113,56 +113,130 @@ const char* TextDecoder::guessSingleByteCharset(std::string_view bytes)
     return upperHigh >= lowHigh ? "WINDOWS-1251" : "KOI8-R";
 }
 
-bool TextDecoder::convert(std::string_view bytes, const char* charset, std::string& out)
-{
+TextDecoder::Converter::Converter(const char* charset)
     // No "//IGNORE": with it glibc skips bad input itself yet still reports
     // EILSEQ, and skipping again here would run past the end.
-    iconv_t cd = iconv_open("UTF-8", charset);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    out.resize(bytes.size() * 2 + 16);
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    size_t written = 0;
+    : m_cd(iconv_open("UTF-8", charset))
+{}
+
+TextDecoder::Converter::~Converter()
+{
+    if (isOpen())
+        iconv_close(static_cast<iconv_t>(m_cd));
+}
+
+bool TextDecoder::Converter::isOpen() const
+{
+    return m_cd != reinterpret_cast<void*>(-1);
+}
+
+bool TextDecoder::Converter::feed(std::string_view piece, std::string& out, size_t maxOut)
+{
+    if (!isOpen() || out.size() >= maxOut)
+        return out.size() < maxOut;
+    std::string joined;
+    if (!m_carry.empty()) {
+        joined = m_carry;
+        joined.append(piece);
+        piece = joined;
+        m_carry.clear();
+    }
+    char* in = const_cast<char*>(piece.data());
+    size_t inLeft = piece.size();
+    size_t written = out.size();
+    bool full = false;
     while (inLeft > 0) {
+        // Room for what the piece most likely makes, within the bound; more when it proves short.
+        if (out.size() - written < 16) {
+            const size_t room = std::min(maxOut - written, std::max<size_t>(inLeft * 2, 64));
+            if (room == 0) {
+                full = true;
+                break;
+            }
+            std::string larger;
+            larger.reserve(written + room);
+            larger.append(out, 0, written);
+            larger.resize(written + room);
+            out.swap(larger);
+        }
         char* outPtr = out.data() + written;
         size_t outLeft = out.size() - written;
-        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const size_t rc = iconv(static_cast<iconv_t>(m_cd), &in, &inLeft, &outPtr, &outLeft);
         written = out.size() - outLeft;
         if (rc != static_cast<size_t>(-1))
             break;
         if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-        } else if (errno == EILSEQ && inLeft > 0) {
+            if (out.size() >= maxOut) {
+                full = true;
+                break;
+            }
+            out.resize(written); // grown on the next turn
+        } else if (errno == EILSEQ) {
             ++in, --inLeft; // skip a byte the charset cannot map
         } else {
-            break; // EINVAL: an incomplete sequence at the end
+            m_carry.assign(in, inLeft); // EINVAL: a sequence the next piece completes
+            break;
         }
     }
-    iconv_close(cd);
     out.resize(written);
+    return !full && written < maxOut;
+}
+
+bool TextDecoder::convert(std::string_view bytes, const char* charset, std::string& out,
+                          size_t maxOut)
+{
+    Converter converter(charset);
+    if (!converter.isOpen())
+        return false;
+    converter.feed(bytes, out, out.size() + maxOut);
     return true;
 }
 
-std::string TextDecoder::toUtf8(std::string_view bytes, std::string_view declaredCharset)
+TextDecoder::Decoding TextDecoder::decodingFor(std::string_view head,
+                                               std::string_view declaredCharset)
 {
-    std::string out;
-    if (startsWith(bytes, "\xef\xbb\xbf"))
-        bytes.remove_prefix(3);
-    else if (startsWith(bytes, "\xff\xfe") && convert(bytes.substr(2), "UTF-16LE", out))
-        return out;
-    else if (startsWith(bytes, "\xfe\xff") && convert(bytes.substr(2), "UTF-16BE", out))
-        return out;
-    else if (const char* utf16 = unmarkedUtf16(bytes); utf16 && convert(bytes, utf16, out))
-        return out;
-
+    Decoding decoding;
+    if (startsWith(head, "\xef\xbb\xbf")) {
+        decoding.skip = 3;
+        head.remove_prefix(3);
+    } else if (startsWith(head, "\xff\xfe")) {
+        return {2, "UTF-16LE"};
+    } else if (startsWith(head, "\xfe\xff")) {
+        return {2, "UTF-16BE"};
+    } else if (const char* utf16 = unmarkedUtf16(head)) {
+        return {0, utf16};
+    }
     const std::string declared = asciiLowered(declaredCharset);
-    const bool declaredUtf8 = declared == "utf-8" || declared == "utf8";
-    if (!declared.empty() && !declaredUtf8 && declared != "us-ascii" &&
-        convert(bytes, declared.c_str(), out))
+    if (!declared.empty() && declared != "utf-8" && declared != "utf8" && declared != "us-ascii" &&
+        Converter(declared.c_str()).isOpen()) {
+        decoding.charset = declared;
+        return decoding;
+    }
+    if (!isValidUtf8(head))
+        decoding.charset = guessSingleByteCharset(head);
+    return decoding;
+}
+
+size_t TextDecoder::utf8Prefix(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text.size();
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+        --end;
+    return end;
+}
+
+std::string TextDecoder::toUtf8(std::string_view bytes, std::string_view declaredCharset,
+                                size_t maxOut)
+{
+    const Decoding decoding = decodingFor(bytes, declaredCharset);
+    bytes.remove_prefix(std::min(decoding.skip, bytes.size()));
+    std::string out;
+    if (decoding.charset.empty()) {
+        out.assign(bytes.substr(0, utf8Prefix(bytes, maxOut)));
         return out;
-    if (isValidUtf8(bytes))
-        return std::string(bytes);
-    convert(bytes, guessSingleByteCharset(bytes), out);
+    }
+    convert(bytes, decoding.charset.c_str(), out, maxOut);
     return out;
 }

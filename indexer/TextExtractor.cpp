@@ -66,40 +66,108 @@ std::string lowerExtension(const std::string& path)
     return asciiLowered(std::string_view(path).substr(dot + 1));
 }
 
+// A file read from its start in pieces.
+class FileReader
+{
+public:
+    explicit FileReader(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK))
+    {
+        struct stat info
+        {};
+        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && info.st_size >= 0)
+            m_size = static_cast<size_t>(info.st_size);
+    }
+    ~FileReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Appends up to max more bytes; false on a read error. Fewer at the end of the file.
+    bool read(size_t max, std::string& out)
+    {
+        const size_t end = out.size() + max;
+        while (out.size() < end) {
+            // Sized by the file, so a small file does not pay for clearing a large buffer.
+            const size_t want = std::min<size_t>(
+                end - out.size(),
+                std::max<size_t>(m_size > m_offset ? m_size - m_offset + 1 : 0, 65536));
+            const size_t at = out.size();
+            out.resize(at + want);
+            const ssize_t got = ::read(m_fd, out.data() + at, want);
+            out.resize(at + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got == 0;
+            m_offset += static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+    size_t m_size = 0;
+    size_t m_offset = 0;
+};
+
 // Reads up to max bytes; false when the file cannot be opened or read.
 bool readHead(const std::string& path, size_t max, std::string& out)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
+    FileReader file(path);
     out.clear();
-    // Sized by the file, so a small file does not pay for clearing a large buffer.
-    struct stat info
-    {};
-    const size_t expected = ::fstat(fd, &info) == 0 && info.st_size >= 0
-                                ? static_cast<size_t>(info.st_size) + 1
-                                : size_t(65536);
-    bool ok = true;
-    while (out.size() < max) {
-        const size_t want = std::min<size_t>(
-            max - out.size(),
-            std::max<size_t>(expected > out.size() ? expected - out.size() : 0, 65536));
-        const size_t at = out.size();
-        out.resize(at + want);
-        const ssize_t got = ::read(fd, out.data() + at, want);
-        if (got < 0 && errno == EINTR) {
-            out.resize(at);
-            continue;
-        }
-        if (got <= 0) {
-            out.resize(at);
-            ok = got == 0;
-            break;
-        }
-        out.resize(at + static_cast<size_t>(got));
+    return file.isOpen() && file.read(max, out);
+}
+
+// The UTF-8 of a text or markup file, at most maxOut bytes of it: only what
+// becomes output is read and decoded, in pieces, so a file of any size or
+// charset costs about maxOut twice. False when the file cannot be read.
+bool readAsUtf8(const std::string& path, bool markup, const ExtractionLimits& limits,
+                std::string& text, Extraction& result)
+{
+    FileReader file(path);
+    // Enough to decide the charset on what will be used, and a sequence cut at its end.
+    const size_t maxOut = markup ? limits.maxMarkupBytes : limits.maxTextBytes;
+    std::string bytes;
+    if (!file.isOpen() || !file.read(std::min(maxOut + 4, limits.maxRawBytes), bytes))
+        return false;
+    result.bytesRead += static_cast<long long>(bytes.size());
+    const TextDecoder::Decoding decoding =
+        TextDecoder::decodingFor(bytes, markup ? MarkupText::declaredCharset(bytes) : "");
+    const std::string_view start =
+        std::string_view(bytes).substr(std::min(decoding.skip, bytes.size()));
+    // A byte past those read tells that the file goes on.
+    const auto goesOn = [&file] {
+        std::string probe;
+        return file.read(1, probe) && !probe.empty();
+    };
+    if (decoding.charset.empty()) {
+        const size_t used = TextDecoder::utf8Prefix(start, maxOut);
+        result.truncated = used < start.size() || goesOn();
+        bytes.erase(0, decoding.skip);
+        bytes.resize(used);
+        text = std::move(bytes);
+        return true;
     }
-    ::close(fd);
-    return ok;
+    TextDecoder::Converter converter(decoding.charset.c_str());
+    bool room = converter.feed(start, text, maxOut);
+    size_t read = bytes.size();
+    bytes.clear();
+    while (room && read < limits.maxRawBytes) {
+        bytes.clear();
+        if (!file.read(std::min<size_t>(1u << 20, limits.maxRawBytes - read), bytes) ||
+            bytes.empty())
+            break;
+        read += bytes.size();
+        result.bytesRead += static_cast<long long>(bytes.size());
+        room = converter.feed(bytes, text, maxOut);
+    }
+    result.truncated = !room || (read >= limits.maxRawBytes && goesOn());
+    return true;
 }
 
 Kind kindOf(const std::string& extension, std::string_view head)
@@ -184,7 +252,22 @@ Extraction TextExtractor::extract(const std::string& path, long long size) const
         break;
     case Kind::Text:
     case Kind::Html:
-    case Kind::Xml:
+    case Kind::Xml: {
+        std::string text;
+        if (!readAsUtf8(path, kind != Kind::Text, m_limits, text, result)) {
+            result.failed = true;
+            break;
+        }
+        const bool complete =
+            kind == Kind::Text
+                ? MarkupText::appendPlain(text, out, maxText)
+                : MarkupText::appendText(text,
+                                         kind == Kind::Html ? MarkupText::Dialect::Html
+                                                            : MarkupText::Dialect::Xml,
+                                         out, maxText);
+        result.truncated = result.truncated || !complete;
+        break;
+    }
     case Kind::Rtf: {
         std::string bytes;
         if (!readHead(path, m_limits.maxRawBytes, bytes)) {
@@ -193,19 +276,7 @@ Extraction TextExtractor::extract(const std::string& path, long long size) const
         }
         result.bytesRead += static_cast<long long>(bytes.size());
         result.truncated = size > static_cast<long long>(m_limits.maxRawBytes);
-        bool complete = true;
-        if (kind == Kind::Rtf) {
-            complete = RtfText::appendText(bytes, out, maxText);
-        } else if (kind == Kind::Text) {
-            const std::string text = TextDecoder::toUtf8(bytes);
-            complete = MarkupText::appendPlain(text, out, maxText);
-        } else {
-            const std::string text = TextDecoder::toUtf8(bytes, MarkupText::declaredCharset(bytes));
-            complete = MarkupText::appendText(
-                text, kind == Kind::Html ? MarkupText::Dialect::Html : MarkupText::Dialect::Xml,
-                out, maxText);
-        }
-        result.truncated = result.truncated || !complete;
+        result.truncated = !RtfText::appendText(bytes, out, maxText) || result.truncated;
         break;
     }
     case Kind::Pdf:

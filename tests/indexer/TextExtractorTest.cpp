@@ -1,6 +1,7 @@
 #include "indexer/TextExtractor.h"
 
 #include "indexer/MarkupText.h"
+#include "indexer/TextDecoder.h"
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -178,6 +179,59 @@ TEST(TextExtractorTest, LimitsCutTextAndContainersShort)
         QFile::encodeName(folder.filePath(QStringLiteral("bomb.docx"))).toStdString(), 0);
     EXPECT_TRUE(bomb.truncated);
     EXPECT_LE(bomb.text.size(), 64u);
+}
+
+// A hostile text (every byte a high single-byte character, so its UTF-8 is
+// two or three times as long) and a plain long one cost what the text limit
+// allows: only what becomes text is read and decoded, never the whole file.
+TEST(TextExtractorTest, DecodingReadsAndMakesNoMoreThanTheTextLimit)
+{
+    TestFolder folder;
+    ExtractionLimits limits;
+    limits.maxTextBytes = 64 << 10;
+    limits.maxMarkupBytes = 128 << 10;
+    const qsizetype fileSize = 4 << 20;
+    const struct
+    {
+        const char* name;
+        QByteArray unit;
+    } cases[] = {
+        {"cyrillic.txt", "\xef\xf0\xe8\xe2\xe5\xf2 "},
+        {"western.txt", "d\x80j\x85 vu caf\xe9 "}, // the euro and the ellipsis are three bytes
+        {"utf8.txt", "na\xc3\xafve caf\xc3\xa9 "},
+        {"wide.txt", utf16le(QStringLiteral("wide words ")).mid(2)},
+        {"page.html", "<p>caf\xe9 cr\xe8me</p>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.unit.repeated(fileSize / c.unit.size());
+        const QString path = folder.filePath(QLatin1String(c.name));
+        folder.write(QLatin1String(c.name), bytes);
+        const Extraction extraction =
+            TextExtractor(limits).extract(QFile::encodeName(path).toStdString(), bytes.size());
+        EXPECT_TRUE(extraction.truncated);
+        EXPECT_LE(extraction.text.size(), limits.maxTextBytes);
+        EXPECT_GT(extraction.text.size(), limits.maxTextBytes / 4);
+        EXPECT_TRUE(QString::fromStdString(extraction.text).toUtf8() ==
+                    QByteArray::fromStdString(extraction.text));
+        // A few pieces of a megabyte at most, never the 4 MB file.
+        EXPECT_LT(extraction.bytesRead, 3 << 20);
+    }
+
+    // The converter itself: pieces cut inside a character, and its bound.
+    TextDecoder::Converter wide("UTF-16LE");
+    const QByteArray text = utf16le(QStringLiteral("\u00e9t\u00e9 \U0001F600 end")).mid(2);
+    std::string out;
+    for (qsizetype at = 0; at < text.size(); at += 3)
+        EXPECT_TRUE(wide.feed(
+            std::string_view(text.constData() + at,
+                             static_cast<size_t>(std::min<qsizetype>(3, text.size() - at))),
+            out, 1000));
+    EXPECT_EQ(out, "\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80 end");
+    std::string bounded;
+    EXPECT_FALSE(TextDecoder::Converter("UTF-16LE").feed(text.toStdString(), bounded, 8));
+    EXPECT_EQ(bounded, "\xc3\xa9t\xc3\xa9 "); // six bytes, and the next character has four
+    EXPECT_LE(bounded.capacity(), 64u);
 }
 
 // Markup that is no UTF-8 at all, a long run of continuation bytes, still
