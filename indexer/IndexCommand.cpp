@@ -37,10 +37,14 @@ void installStopHandlers()
         ::sigaction(signalNumber, &action, nullptr);
 }
 
+void print(const QByteArray& bytes, FILE* stream = stdout)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
 void print(const QString& text, FILE* stream = stdout)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    print(text.toUtf8(), stream);
 }
 
 const char kUsage[] =
@@ -60,11 +64,14 @@ int usage()
     return IndexCommand::Usage;
 }
 
-QString formatValue(const QVariant& value)
+// Names and paths go out as the file system has them, so that a script can open them.
+QByteArray formatValue(const QVariant& value)
 {
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
     if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'f', 8);
-    return value.toString();
+        return QByteArray::number(value.toDouble(), 'f', 8);
+    return value.toString().toUtf8();
 }
 
 int runQuery(const QString& statement, bool pathsOnly)
@@ -76,13 +83,13 @@ int runQuery(const QString& statement, bool pathsOnly)
             const int path = result.columnIndex(QStringLiteral("Path"));
             // Rows come least relevant first; people want the best first.
             for (auto row = result.rows.rbegin(); row != result.rows.rend(); ++row)
-                print(row->at(path).toString() + QLatin1Char('\n'));
+                print(formatValue(row->at(path)) + '\n');
         } else {
             for (const QVariantList& row : result.rows) {
-                QStringList fields;
+                QByteArrayList fields;
                 for (const QVariant& value : row)
                     fields.append(formatValue(value));
-                print(fields.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+                print(fields.join('\t') + '\n');
             }
         }
         return result.rows.empty() ? IndexCommand::NoRows : IndexCommand::Ok;

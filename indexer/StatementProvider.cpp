@@ -2,6 +2,7 @@
 
 #include "app/DateTimeValue.h"
 #include "indexer/FileCatalog.h"
+#include "indexer/PathOrder.h"
 #include "indexer/StatementParser.h"
 
 #include <QDateTime>
@@ -86,17 +87,53 @@ void openForReading(SqliteDb& db, const QString& catalogPath)
     db.open(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
+// The files a statement finds: "FROM ... WHERE ..." with ?1 the phrase and,
+// for a folder, ?2 to ?4 its range.
+std::string matchClause(const ParsedStatement& parsed)
+{
+    std::string sql = " FROM text JOIN files f ON f.id = text.rowid WHERE text MATCH ?1";
+    if (!parsed.folder.isEmpty()) {
+        sql += " AND f.path >= ?2 AND f.path < ?3";
+        if (!parsed.deep)
+            sql += " AND instr(substr(f.path, ?4), '/') = 0";
+    }
+    return sql;
+}
+
+void bindMatch(SqliteStmt& query, const ParsedStatement& parsed)
+{
+    query.bindText(1, ftsPhrase(parsed.phrase));
+    if (parsed.folder.isEmpty())
+        return;
+    const auto [low, high] = pathRangeBelow(FileCatalog::nativePath(parsed.folder));
+    query.bindBlob(2, low).bindBlob(3, high);
+    if (!parsed.deep)
+        query.bind(4, static_cast<long long>(low.size()) + 1);
+}
+
+int collatePaths(void*, int sizeA, const void* a, int sizeB, const void* b)
+{
+    return PathOrder::compareUtf8(
+        std::string_view(static_cast<const char*>(a), static_cast<size_t>(sizeA)),
+        std::string_view(static_cast<const char*>(b), static_cast<size_t>(sizeB)));
+}
+
+int collateNames(void*, int sizeA, const void* a, int sizeB, const void* b)
+{
+    return PathOrder::compareNames(
+        std::string_view(static_cast<const char*>(a), static_cast<size_t>(sizeA)),
+        std::string_view(static_cast<const char*>(b), static_cast<size_t>(sizeB)));
+}
+
+QByteArray bytesOf(std::string_view raw)
+{
+    return QByteArray(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
 } // namespace
 
-StatementResult StatementProvider::run(const QString& statement) const
+template <typename Work> auto StatementProvider::withConnection(Work work) const
 {
-    const ParsedStatement parsed = StatementParser::parse(statement);
-    StatementResult result;
-    result.columns = parsed.columnNames;
-    // Only separators: there is no word to look for, so nothing holds it.
-    if (!hasWord(parsed.phrase))
-        return result;
-
     Connection& connection = *m_connection;
     const std::lock_guard lock(connection.mutex);
     const std::optional<FileIdentity> file = fileIdentityOf(FileCatalog::nativePath(m_catalogPath));
@@ -112,25 +149,11 @@ StatementResult StatementProvider::run(const QString& statement) const
         if (!db.isOpen() || !connection.file.sameFileAs(*file)) {
             db.close();
             openForReading(db, m_catalogPath);
+            sqlite3_create_collation_v2(db.handle(), "lf_path", SQLITE_UTF8, nullptr, collatePaths,
+                                        nullptr);
+            sqlite3_create_collation_v2(db.handle(), "lf_name", SQLITE_UTF8, nullptr, collateNames,
+                                        nullptr);
             connection.file = *file;
-        }
-        std::string sql = "SELECT f.path, f.size, f.mtime FROM text JOIN files f ON f.id = "
-                          "text.rowid WHERE text MATCH ?1";
-        const std::string folder = FileCatalog::nativePath(parsed.folder);
-        if (!parsed.folder.isEmpty()) {
-            sql += " AND f.path >= ?2 AND f.path < ?3";
-            if (!parsed.deep)
-                sql += " AND instr(substr(f.path, ?4), '/') = 0";
-        }
-        // Least relevant first; a name match weighs more than one in the text.
-        sql += " ORDER BY bm25(text, 4.0, 1.0) DESC";
-        SqliteStmt query(db, sql.c_str());
-        query.bindText(1, ftsPhrase(parsed.phrase));
-        if (!parsed.folder.isEmpty()) {
-            const auto [low, high] = pathRangeBelow(folder);
-            query.bindBlob(2, low).bindBlob(3, high);
-            if (!parsed.deep)
-                query.bind(4, static_cast<long long>(low.size()) + 1);
         }
         // The system zone once, not per row by the C library; made anew only
         // when the user picks another zone.
@@ -139,16 +162,37 @@ StatementResult StatementProvider::run(const QString& statement) const
             connection.zone = QTimeZone::systemTimeZone();
             connection.zoneId = zoneId;
         }
-        const QTimeZone& zone = connection.zone;
+        return work(connection);
+    } catch (const SqliteError& error) {
+        connection.db.close(); // the next statement opens it afresh
+        throw StatementError(QStringLiteral("the file catalogue %1 cannot be read: %2")
+                                 .arg(m_catalogPath, QString::fromUtf8(error.what()))
+                                 .toStdString());
+    }
+}
+
+StatementResult StatementProvider::run(const QString& statement) const
+{
+    const ParsedStatement parsed = StatementParser::parse(statement);
+    StatementResult result;
+    result.columns = parsed.columnNames;
+    // Only separators: there is no word to look for, so nothing holds it.
+    if (!hasWord(parsed.phrase))
+        return result;
+    withConnection([&](Connection& connection) {
+        // Least relevant first; a name match weighs more than one in the text.
+        const std::string sql = "SELECT f.path, f.size, f.mtime" + matchClause(parsed) +
+                                " ORDER BY bm25(text, 4.0, 1.0) DESC";
+        SqliteStmt query(connection.db, sql.c_str());
+        bindMatch(query, parsed);
         while (query.step()) {
-            const std::string_view raw = query.blob(0);
-            const QString path = QFile::decodeName(QByteArray(raw.data(), raw.size()));
+            const QByteArray path = bytesOf(query.blob(0));
             QVariantList row;
-            row.reserve(parsed.columns.size());
+            row.reserve(static_cast<qsizetype>(parsed.columns.size()));
             for (const auto column : parsed.columns) {
                 switch (column) {
                 case ParsedStatement::Column::Filename:
-                    row.append(path.mid(path.lastIndexOf(u'/') + 1));
+                    row.append(path.mid(path.lastIndexOf('/') + 1));
                     break;
                 case ParsedStatement::Column::Path:
                     row.append(path);
@@ -157,18 +201,76 @@ StatementResult StatementProvider::run(const QString& statement) const
                     row.append(static_cast<qint64>(query.integer(1)));
                     break;
                 case ParsedStatement::Column::Write:
-                    row.append(DateTimeValue::fromQDateTime(
-                        QDateTime::fromMSecsSinceEpoch(query.integer(2) / 1000000, zone)));
+                    row.append(DateTimeValue::fromQDateTime(QDateTime::fromMSecsSinceEpoch(
+                        query.integer(2) / 1000000, connection.zone)));
                     break;
                 }
             }
             result.rows.push_back(std::move(row));
         }
-    } catch (const SqliteError& error) {
-        connection.db.close(); // the next statement opens it afresh
-        throw StatementError(QStringLiteral("the file catalogue %1 cannot be read: %2")
-                                 .arg(m_catalogPath, QString::fromUtf8(error.what()))
-                                 .toStdString());
-    }
+    });
     return result;
+}
+
+std::vector<StatementHit> StatementProvider::hits(const QString& statement) const
+{
+    const ParsedStatement parsed = StatementParser::parse(statement);
+    std::vector<StatementHit> hits;
+    if (!hasWord(parsed.phrase))
+        return hits;
+    withConnection([&](Connection& connection) {
+        // The name and path orders come with the hits, so that sorting by
+        // them later needs neither the names nor another search.
+        const std::string sql =
+            "SELECT id, size, mtime,"
+            " rank() OVER (ORDER BY CAST(path AS TEXT) COLLATE lf_name),"
+            " rank() OVER (ORDER BY CAST(path AS TEXT) COLLATE lf_path)"
+            " FROM (SELECT f.id AS id, f.size AS size, f.mtime AS mtime, f.path AS path,"
+            " bm25(text, 4.0, 1.0) AS score" +
+            matchClause(parsed) + ") ORDER BY score DESC";
+        SqliteStmt query(connection.db, sql.c_str());
+        bindMatch(query, parsed);
+        while (query.step())
+            hits.push_back({query.integer(0), query.integer(1), query.integer(2),
+                            static_cast<quint32>(query.integer(3)),
+                            static_cast<quint32>(query.integer(4))});
+    });
+    return hits;
+}
+
+StatementResult StatementProvider::rowsOf(const std::vector<qint64>& ids) const
+{
+    StatementResult result;
+    result.columns = {QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Write"),
+                      QStringLiteral("Path")};
+    withConnection([&](Connection& connection) {
+        SqliteStmt query(connection.db, "SELECT path, size, mtime FROM files WHERE id = ?1");
+        for (const qint64 id : ids) {
+            query.bind(1, id);
+            if (query.step()) {
+                const QByteArray path = bytesOf(query.blob(0));
+                result.rows.push_back({path.mid(path.lastIndexOf('/') + 1),
+                                       static_cast<qint64>(query.integer(1)),
+                                       DateTimeValue::fromQDateTime(QDateTime::fromMSecsSinceEpoch(
+                                           query.integer(2) / 1000000, connection.zone)),
+                                       path});
+            } else {
+                result.rows.emplace_back();
+            }
+            query.reset();
+        }
+    });
+    return result;
+}
+
+std::optional<qint64> StatementProvider::idOfPath(const QByteArray& nativePath) const
+{
+    return withConnection([&](Connection& connection) -> std::optional<qint64> {
+        SqliteStmt query(connection.db, "SELECT id FROM files WHERE path = ?1");
+        query.bindBlob(
+            1, std::string_view(nativePath.constData(), static_cast<size_t>(nativePath.size())));
+        if (query.step())
+            return query.integer(0);
+        return std::nullopt;
+    });
 }

@@ -13,7 +13,5 @@ CatalogSource BD::catalogStatements()
 {
     const QString path = IndexerPaths::catalogPath();
     auto version = std::make_shared<CatalogVersion>(path);
-    return CatalogSource([provider = StatementProvider(path)](
-                             const QString& statement) { return provider.run(statement); },
-                         [version] { return version->current(); });
+    return CatalogSource::of(StatementProvider(path), [version] { return version->current(); });
 }

@@ -1,22 +1,36 @@
 #include "search/IndexQuery.h"
 
-#include "indexer/StatementProvider.h"
 #include "search/ResultsTable.h"
 
 #include <mutex>
 #include <vector>
 
+// One search's hits, once, and the order last asked for.
 struct IndexQuery::LastResults
 {
     std::mutex mutex;
     std::optional<QByteArray> version;
     QString text;
     bool found = false;
-    // Best hit first; the other orders are sorted from it.
-    ResultsTable::SharedRows byRelevancy;
+    ResultsTable::SharedHits hits;
     QString sortKey;
-    ResultsTable::SharedRows sorted;
+    ResultsTable::SharedOrder order;
 };
+
+CatalogSource CatalogSource::of(const StatementProvider& provider, CatalogVersionProbe probe)
+{
+    CatalogHits hits;
+    hits.find = [provider](const QString& statement) {
+        return provider.hits(statement);
+    };
+    hits.rows = [provider](const std::vector<qint64>& ids) {
+        return provider.rowsOf(ids);
+    };
+    hits.idOfPath = [provider](const QByteArray& path) {
+        return provider.idOfPath(path);
+    };
+    return CatalogSource(std::move(hits), std::move(probe));
+}
 
 IndexQuery::IndexQuery(CatalogSource source)
     : m_source(std::move(source)), m_last(std::make_shared<LastResults>())
@@ -35,6 +49,29 @@ QString IndexQuery::statementFor(const QString& text)
            phrase + QLatin1String("\"') \r\n");
 }
 
+void IndexQuery::search(const QString& text, ResultsTable& table) const
+{
+    if (!m_source.hits.find) {
+        table.fill(m_source.run(statementFor(text)));
+        return;
+    }
+    // The rows are read for the page shown, by the source's own reader.
+    const CatalogHits& catalog = m_source.hits;
+    ResultsTable::RowReader read = [rows = catalog.rows](const std::vector<qint64>& ids) {
+        const StatementResult result = rows(ids);
+        std::vector<std::optional<ResultRow>> found;
+        found.reserve(result.rows.size());
+        for (const QVariantList& values : result.rows) {
+            if (values.isEmpty())
+                found.emplace_back(); // left the catalogue since the search
+            else
+                found.emplace_back(ResultsTable::rowFrom(result, values));
+        }
+        return found;
+    };
+    table.fill(catalog.find(statementFor(text)), std::move(read), catalog.idOfPath);
+}
+
 bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, ResultsTable& table) const
 {
     table.clear();
@@ -49,29 +86,26 @@ bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, Result
     if (!version || version != last.version || text != last.text) {
         // Forget first: if the search fails nothing old may pass for its answer.
         last.version.reset();
-        last.byRelevancy.reset();
-        last.sorted.reset();
-        const StatementResult result = m_source.run(statementFor(text));
-        table.fill(result);
-        last.found = !result.rows.empty();
-        if (version)
-            last.byRelevancy = table.sharedRows();
+        last.hits.reset();
+        last.order.reset();
+        search(text, table);
+        const bool found = table.count() > 0;
         table.sortBy(key);
         if (version) {
-            last.text = text;
-            last.sortKey = key;
-            last.sorted = table.sharedRows();
             last.version = version;
+            last.text = text;
+            last.found = found;
+            last.hits = table.sharedHits();
+            last.sortKey = key;
+            last.order = table.sharedOrder();
         }
-        return last.found;
+        return found;
     }
+    table.share(last.hits, last.order);
     if (key != last.sortKey) {
-        table.setRows(last.byRelevancy);
         table.sortBy(key);
         last.sortKey = key;
-        last.sorted = table.sharedRows();
-    } else {
-        table.setRows(last.sorted);
+        last.order = table.sharedOrder();
     }
     return last.found;
 }

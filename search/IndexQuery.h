@@ -1,14 +1,16 @@
 #pragma once
 
+#include "indexer/StatementProvider.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ResultsTable;
-struct StatementResult;
 
 // Runs one statement against the file catalogue; throws StatementError.
 using StatementRunner = std::function<StatementResult(const QString& statement)>;
@@ -16,14 +18,32 @@ using StatementRunner = std::function<StatementResult(const QString& statement)>
 // that cannot be told.
 using CatalogVersionProbe = std::function<std::optional<QByteArray>()>;
 
-// The catalogue as the desktop search reaches it. Without a version probe
-// every search asks the catalogue again.
+// The catalogue's compact answers (StatementProvider's hits, rowsOf and
+// idOfPath): the hits of a statement, the rows of the few a page shows, and
+// the id of a path. Each throws StatementError.
+struct CatalogHits
+{
+    std::function<std::vector<StatementHit>(const QString& statement)> find;
+    std::function<StatementResult(const std::vector<qint64>& ids)> rows;
+    std::function<std::optional<qint64>(const QByteArray& nativePath)> idOfPath;
+};
+
+// The catalogue as the desktop search reaches it: by compact hits, or by
+// statements answered with every row (small catalogues, tests). Without a
+// version probe every search asks the catalogue again.
 struct CatalogSource
 {
     CatalogSource(StatementRunner runner, CatalogVersionProbe probe = {})
         : run(std::move(runner)), version(std::move(probe))
     {}
+    CatalogSource(CatalogHits catalogHits, CatalogVersionProbe probe = {})
+        : hits(std::move(catalogHits)), version(std::move(probe))
+    {}
+    // A source reading the catalogue through provider.
+    static CatalogSource of(const StatementProvider& provider, CatalogVersionProbe probe = {});
+
     StatementRunner run;
+    CatalogHits hits;
     CatalogVersionProbe version;
 };
 
@@ -46,6 +66,7 @@ public:
 
 private:
     struct LastResults;
+    void search(const QString& text, ResultsTable& table) const;
 
     CatalogSource m_source;
     std::shared_ptr<LastResults> m_last;

@@ -47,16 +47,20 @@ void QueryParameters::append(const QByteArray& encoded)
         const qsizetype equals = piece.indexOf('=');
         const QByteArray name = equals < 0 ? piece : piece.left(equals);
         const QByteArray value = equals < 0 ? QByteArray() : piece.mid(equals + 1);
-        m_pairs.emplace_back(QString::fromUtf8(decode(name, true)),
-                             QString::fromUtf8(decode(value, true)));
+        m_pairs.emplace_back(QString::fromUtf8(decode(name, true)), decode(value, true));
     }
 }
 
 QString QueryParameters::value(QStringView name) const
 {
+    return QString::fromUtf8(bytes(name));
+}
+
+QByteArray QueryParameters::bytes(QStringView name) const
+{
     for (const auto& [key, value] : m_pairs) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     }
-    return QString();
+    return QByteArray();
 }

@@ -19,9 +19,11 @@ public:
     // Names without regard to case; the first occurrence counts; a missing
     // name reads as empty text.
     QString value(QStringView name) const;
+    // The value's bytes as they were sent, for a value that need not be UTF-8 (a path).
+    QByteArray bytes(QStringView name) const;
 
     static QByteArray decode(QByteArray piece, bool plusIsBlank);
 
 private:
-    std::vector<std::pair<QString, QString>> m_pairs;
+    std::vector<std::pair<QString, QByteArray>> m_pairs;
 };

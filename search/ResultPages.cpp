@@ -112,11 +112,15 @@ QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) 
     const QString linkStart =
         QLatin1String(WebText::kResultsPrefix) + state.SearchParams + QLatin1String("&run=");
     const QString linkEnd = QLatin1String("&token=") + encodeLinkValue(m_runToken);
-    for (qint64 i = offset; i >= 0 && i < count && i < offset + perPage; ++i) {
-        const ResultRow& row = table.rows()[static_cast<std::size_t>(i)];
-        const QString link = linkStart + encodeLinkValue(row.PATH, true) + linkEnd;
+    qint64 i = offset;
+    for (const ResultRow& row :
+         offset >= 0 && offset < count ? table.rows(offset, perPage) : std::vector<ResultRow>()) {
+        ++i;
+        // The path's own bytes go into the link, so that a name that is no
+        // UTF-8 comes back as the very file.
+        const QString link = linkStart + encodeLinkValue(row.pathBytes(), true) + linkEnd;
         const QString path = htmlEscape(row.PATH);
-        lines += QLatin1String("<h4>") + number(i + 1) + QLatin1String(".&nbsp;<a href=\"") + link +
+        lines += QLatin1String("<h4>") + number(i) + QLatin1String(".&nbsp;<a href=\"") + link +
                  QLatin1String("\">") + htmlEscape(row.FILENAME) + QLatin1String("</a> - ") +
                  (row.SIZE ? number(*row.SIZE) : QString()) + QLatin1String(" bytes</h4>\r\n");
         lines += QLatin1String("<p>Changed - ") + (row.DATE ? dateText(*row.DATE) : QString()) +

@@ -214,20 +214,22 @@ ResultsAnswer ResultsRequestHandler::picture(const QString& path) const
     return answer;
 }
 
-void ResultsRequestHandler::openHit(const QString& path, const QString& token)
+void ResultsRequestHandler::openHit(const QByteArray& nativePath, const QString& token)
 {
     // Only a hit of the page the user sees, and only from a link we wrote:
     // other pages in the browser can neither guess the token nor name a file.
+    const QString path = QFile::decodeName(nativePath);
     if (token != m_pages.runToken()) {
         qCWarning(lcSearch).noquote()
             << "not opening" << path << "- the link carries no valid token";
         return;
     }
-    if (!m_table.containsPath(path)) {
+    if (!m_table.containsPath(nativePath)) {
         qCWarning(lcSearch).noquote() << "not opening" << path << "- not among the current results";
         return;
     }
-    m_services.OpenURL(path);
+    // The bytes as the link carried them: the file's name need not be UTF-8.
+    m_services.OpenFile(nativePath);
 }
 
 ResultsAnswer ResultsRequestHandler::results(const ResultsRequest& request)
@@ -238,7 +240,7 @@ ResultsAnswer ResultsRequestHandler::results(const ResultsRequest& request)
         parameters.append(request.body);
 
     std::lock_guard lock(m_mutex);
-    const QString run = parameters.value(u"run");
+    const QByteArray run = parameters.bytes(u"run");
     if (!run.isEmpty())
         openHit(run, parameters.value(u"token"));
 

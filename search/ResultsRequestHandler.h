@@ -68,7 +68,7 @@ private:
     bool fromAnotherSite(const ResultsRequest& request) const;
     ResultsAnswer picture(const QString& path) const;
     ResultsAnswer results(const ResultsRequest& request);
-    void openHit(const QString& path, const QString& token);
+    void openHit(const QByteArray& nativePath, const QString& token);
 
     IndexQuery m_query;
     ResultPages m_pages;

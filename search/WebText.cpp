@@ -34,8 +34,13 @@ QString htmlEscape(const QString& text)
 
 QString encodeLinkValue(const QString& value, bool keepSlash)
 {
+    return encodeLinkValue(value.toUtf8(), keepSlash);
+}
+
+QString encodeLinkValue(const QByteArray& bytes, bool keepSlash)
+{
     return QString::fromLatin1(
-        QUrl::toPercentEncoding(value, keepSlash ? QByteArrayLiteral("/") : QByteArray()));
+        bytes.toPercentEncoding(keepSlash ? QByteArrayLiteral("/") : QByteArray()));
 }
 
 QString desktopSearchAddress(const QString& text)

@@ -17,6 +17,8 @@ QString htmlEscape(const QString& text);
 // - . _ ~ (and "/" when keepSlash) percent-encoded, so that "+", "&", "#" and
 // "%" come back from the server exactly as they went in.
 QString encodeLinkValue(const QString& value, bool keepSlash = false);
+// The same for bytes as they are (a path that need not be UTF-8).
+QString encodeLinkValue(const QByteArray& bytes, bool keepSlash = false);
 
 // First page of a desktop search for text, ordered by relevancy.
 QString desktopSearchAddress(const QString& text);

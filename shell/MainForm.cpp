@@ -795,6 +795,21 @@ void MainForm::OpenURL(const QString& address)
     m_opener->open(UrlEncoding::addressToOpen(address));
 }
 
+void MainForm::OpenFile(const QByteArray& nativePath)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [=, this] { OpenFile(nativePath); }, Qt::QueuedConnection);
+        return;
+    }
+    if (nativePath.isEmpty())
+        return;
+    // A file address with the path's bytes escaped names the file whatever its
+    // bytes; a path handed over as text could only name it in UTF-8.
+    m_opener->open(QStringLiteral("file://") +
+                   QString::fromLatin1(nativePath.toPercentEncoding("/")));
+}
+
 void MainForm::ClockTimerTimer()
 {
     // The colon shows on every second tick; the blink phase lives in the label.

@@ -67,6 +67,7 @@ public:
     // Opens a web address (percent-encoded) or a file with the user's default
     // application; callable from any thread.
     void OpenURL(const QString& address) override;
+    void OpenFile(const QByteArray& nativePath) override;
 
     // The settings as the window holds them: the variables plus the note and
     // the panel check items.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 // What every panel and worker may ask of the sidebar: a notice at the tray and
@@ -20,4 +22,7 @@ public:
     virtual ~SidebarServices() = default;
     virtual void ShowBaloon(const QString& title, const QString& text, int icon, int timeout) = 0;
     virtual void OpenURL(const QString& address) = 0;
+    // Opens the local file with these path bytes, which need not be UTF-8.
+    // Services that only know addresses open the name as it reads.
+    virtual void OpenFile(const QByteArray& nativePath) { OpenURL(QFile::decodeName(nativePath)); }
 };

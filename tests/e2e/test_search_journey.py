@@ -4,10 +4,11 @@ click on a hit that opens the file."""
 
 import os
 import unittest
+import urllib.parse
 
 from lfharness import wait_for
 from lfharness import SidebarTestCase
-from test_result_pages import start_indexed_sidebar
+from test_result_pages import fetch, start_indexed_sidebar
 
 SCREEN_W, BAR_W = 1280, 217
 SEARCH_PANEL_TOP = 34 + 77 + 86
@@ -57,6 +58,29 @@ class SearchJourneyTest(SidebarTestCase):
         browser.wait_event("Page.loadEventFired")
         wait_for(lambda: len(opened_lines()) == 2, what="the clicked hit opened")
         self.assertEqual(opened_lines()[1], "file://" + by_name[0])
+        self.assertEqual(sidebar.stop(), 0)
+
+    def test_name_that_is_no_utf8_is_found_and_opens_the_very_file(self):
+        # A file named in Latin-1, as an old archive or another system leaves them.
+        opener_env, opened_lines = self.stand_in_opener()
+        sidebar, docs = start_indexed_sidebar(self, extra_env=opener_env)
+        latin = os.path.join(os.fsencode(docs), b"caf\xe9 menu.txt")
+        with open(latin, "w") as f:
+            f.write("bistro specials of the day\n")
+        wait_for(lambda: "bistro specials" in fetch("/?s=relevancy&p=0&q=bistro+specials")
+                 and "<b>1</b>" in fetch("/?s=relevancy&p=0&q=bistro+specials"),
+                 timeout=30, interval=0.5, what="the indexer to find the Latin-1 file")
+
+        browser = self.start_chromium()
+        browser.navigate("http://127.0.0.1:4775/?s=relevancy&p=0&q=bistro+specials")
+        shown = browser.evaluate("document.querySelector('#main a.red').textContent")
+        self.assertEqual(shown, os.path.join(docs, "caf\ufffd menu.txt"))
+        browser.evaluate("document.querySelector('#main a.red').click()")
+        browser.wait_event("Page.loadEventFired")
+        wait_for(opened_lines, what="the clicked hit opened")
+        address = opened_lines()[-1]
+        self.assertTrue(address.startswith("file://"), address)
+        self.assertEqual(urllib.parse.unquote_to_bytes(address[len("file://"):]), latin)
         self.assertEqual(sidebar.stop(), 0)
 
 

@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace IndexerTest;
 
@@ -265,6 +267,18 @@ TEST(IndexCommandTest, ScriptsGetRowsAndExitCodes)
     EXPECT_EQ(run({"frobnicate"}), IndexCommand::Usage);
     EXPECT_EQ(run({"stats"}, &output), IndexCommand::Ok);
     EXPECT_TRUE(output.contains("files\t1\n"));
+    // A name that is no UTF-8 is printed as the file system has it, so a script can open it.
+    const QByteArray latin = QFile::encodeName(home) + "/caf\xe9.txt";
+    {
+        FILE* raw = std::fopen(latin.constData(), "w");
+        ASSERT_NE(raw, nullptr);
+        std::fputs("latin bistro menu", raw);
+        std::fclose(raw);
+    }
+    EXPECT_EQ(run({"update"}), IndexCommand::Ok);
+    EXPECT_EQ(run({"search", "latin", "bistro"}, &output), IndexCommand::Ok);
+    EXPECT_EQ(output, latin + "\n");
+    ::unlink(latin.constData());
 }
 
 } // namespace

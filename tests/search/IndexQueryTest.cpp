@@ -249,3 +249,86 @@ TEST(IndexQueryTest, CommittedFilesAppearOnTheNextSearch)
     query.LoadResults(QStringLiteral("blue sky"), QStringLiteral("path"), table);
     EXPECT_EQ(names(table), QStringList({"three.txt"}));
 }
+
+namespace {
+
+// A catalogue written by the indexer's own writer.
+struct RealCatalog
+{
+    TestFolder folder;
+    QString path = folder.filePath(QStringLiteral("catalog.db"));
+    void add(const std::string& file, std::string_view text, qint64 size, qint64 writeSeconds)
+    {
+        FileCatalog catalog(path);
+        catalog.open();
+        catalog.begin();
+        catalog.put(file, file.substr(file.rfind('/') + 1),
+                    FileStamp{size, writeSeconds * 1000000000LL, 1, size}, text);
+        catalog.commit();
+    }
+};
+
+} // namespace
+
+// The catalogue's compact hits sort exactly as full rows do (names and paths
+// with their case and accents, sizes, dates), and only the page's rows are read.
+TEST(IndexQueryTest, CompactHitsOfTheCatalogueSortAsFullRowsDo)
+{
+    RealCatalog real;
+    // More mentions rank higher; the names mix case and accents.
+    real.add("/docs/b/zeta.txt", "ember ember", 500, 3000);
+    real.add("/docs/A/Alpha.txt", "ember", 100, 1000);
+    real.add("/docs/a/\xc3\xa9t\xc3\xa9.txt", "ember ember ember", 300, 2000);
+    real.add("/docs/C/\xc3\x89T\xc3\x89.txt", "ember ember ember ember", 300, 4000);
+    real.add("/docs/c/beta.txt", "ember ember ember ember ember", 200, 1000);
+    real.add("/docs/x/caf\xe9.txt", "ember ember ember ember ember ember", 50, 5000);
+    real.add("/docs/other.txt", "nothing here", 1, 1);
+
+    const StatementProvider provider(real.path);
+    int rowsRead = 0;
+    CatalogSource compact = CatalogSource::of(provider, [] { return QByteArray("1"); });
+    const auto rows = compact.hits.rows;
+    compact.hits.rows = [&rowsRead, rows](const std::vector<qint64>& ids) {
+        rowsRead += static_cast<int>(ids.size());
+        return rows(ids);
+    };
+    const IndexQuery query(compact);
+    const IndexQuery full([&](const QString& statement) { return provider.run(statement); });
+    for (const char* key : {"relevancy", "filename", "path", "size", "date"}) {
+        SCOPED_TRACE(key);
+        ResultsTable table;
+        ResultsTable reference;
+        ASSERT_TRUE(query.LoadResults(QStringLiteral("ember"), QLatin1String(key), table));
+        full.LoadResults(QStringLiteral("ember"), QLatin1String(key), reference);
+        EXPECT_EQ(table.count(), 6);
+        EXPECT_EQ(rowsRead, 0);
+        EXPECT_EQ(names(table), names(reference));
+        rowsRead = 0;
+        const std::vector<ResultRow> page = table.rows(2, 2);
+        EXPECT_EQ(rowsRead, 2);
+        ASSERT_EQ(page.size(), 2u);
+        EXPECT_EQ(page[0].PATH, reference.rows()[2].PATH);
+        EXPECT_EQ(page[1].nativePath, reference.rows()[3].nativePath);
+        rowsRead = 0;
+    }
+    ResultsTable table;
+    query.LoadResults(QStringLiteral("ember"), QStringLiteral("relevancy"), table);
+    EXPECT_EQ(names(table).front(), QString::fromUtf8("caf\xef\xbf\xbd.txt"));
+    EXPECT_TRUE(table.containsPath("/docs/x/caf\xe9.txt"));
+    EXPECT_FALSE(table.containsPath("/docs/other.txt"));
+    EXPECT_FALSE(table.containsPath("/docs/x/caf\xc3\xa9.txt"));
+    // Case is ignored beyond ASCII too: "été.txt" and "ÉTÉ.txt" are equal
+    // names, in relevancy order between them.
+    query.LoadResults(QStringLiteral("ember"), QStringLiteral("filename"), table);
+    const QStringList byName = names(table);
+    EXPECT_EQ(byName.mid(4, 2), QStringList({QString::fromUtf8("\xc3\x89T\xc3\x89.txt"),
+                                             QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt")}));
+
+    // A file removed after the search is left out of the page, not shown empty.
+    {
+        FileCatalog catalog(real.path);
+        catalog.open();
+        catalog.remove(catalog.find("/docs/b/zeta.txt")->id);
+    }
+    EXPECT_EQ(table.rows(0, 6).size(), 5u);
+}

@@ -1,5 +1,6 @@
 #include "search/ResultsRequestHandler.h"
 
+#include "indexer/FileCatalog.h"
 #include "shell/UrlEncoding.h"
 #include "tests/search/SearchTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -271,6 +272,44 @@ TEST_F(ResultsRequestHandlerTest, LinksOfAPageLeadBackToIt)
     get(link.toUtf8());
     ASSERT_EQ(m_services.opened().size(), 1u);
     EXPECT_EQ(m_services.opened()[0], path);
+}
+
+// A file whose name is no UTF-8 (Latin-1 "café") is found in the catalogue, and
+// its link brings the very bytes of its path back to the opener.
+TEST(ResultsRequestHandlerCatalogueTest, NameThatIsNoUtf8OpensTheVeryFile)
+{
+    TestFolder folder;
+    const QString catalogPath = folder.filePath(QStringLiteral("catalog.db"));
+    const std::string latin = "/home/u/caf\xe9 menu.txt";
+    {
+        FileCatalog catalog(catalogPath);
+        catalog.open();
+        catalog.put(latin, "caf\xe9 menu.txt", FileStamp{12, 1, 1, 1}, "daily specials");
+        catalog.put("/home/u/caf\xc3\xa9 menu.txt", "caf\xc3\xa9 menu.txt", FileStamp{13, 1, 1, 2},
+                    "daily specials");
+    }
+    RecordingServices services;
+    ResultsRequestHandler handler(IndexQuery(CatalogSource::of(StatementProvider(catalogPath))),
+                                  ResultPages(&UrlEncoding::encodeWebAddress, kToken, QLocale::c()),
+                                  services, folder.filePath(QStringLiteral("images")));
+    const auto get = [&](const QByteArray& target) {
+        ResultsRequest request;
+        request.peer = QStringLiteral("127.0.0.1");
+        request.host = kHost;
+        request.target = target;
+        return QString::fromUtf8(handler.SeverCommandGet(request).body);
+    };
+    const QString page = get("/?s=relevancy&p=0&q=daily+specials");
+    const QString link = QStringLiteral("&run=/home/u/caf%E9%20menu.txt&token=") + kToken;
+    ASSERT_TRUE(page.contains(link)) << page.toStdString();
+    get("/?q=daily%20specials&s=relevancy&p=0" + link.toUtf8());
+    ASSERT_EQ(services.openedFiles().size(), 1u);
+    EXPECT_EQ(services.openedFiles()[0].toStdString(), latin);
+    // Its UTF-8 namesake is another file, opened as itself.
+    get("/?q=daily%20specials&s=relevancy&p=0&run=/home/u/caf%C3%A9%20menu.txt&token=" +
+        kToken.toUtf8());
+    ASSERT_EQ(services.openedFiles().size(), 2u);
+    EXPECT_EQ(services.openedFiles()[1], "/home/u/caf\xc3\xa9 menu.txt");
 }
 
 TEST_F(ResultsRequestHandlerTest, FormPostsAreReadLikeQueries)

@@ -60,6 +60,18 @@ public:
         std::lock_guard lock(m_mutex);
         m_opened.push_back(address);
     }
+    // A file is recorded as its name reads, and by its bytes.
+    void OpenFile(const QByteArray& nativePath) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_opened.push_back(QString::fromUtf8(nativePath));
+        m_openedFiles.push_back(nativePath);
+    }
+    std::vector<QByteArray> openedFiles() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_openedFiles;
+    }
     std::vector<Balloon> balloons() const
     {
         std::lock_guard lock(m_mutex);
@@ -75,4 +87,5 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Balloon> m_balloons;
     std::vector<QString> m_opened;
+    std::vector<QByteArray> m_openedFiles;
 };

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -65,6 +66,21 @@ TEST_F(ShellServicesTest, OpenUrlEncodesWebAddressesAndIgnoresEmptyOnes)
     QApplication::processEvents();
     EXPECT_EQ(m_fakes.opener.opened, QStringList({"http://h.example/a%20b?q=%C3%A9", "/tmp/a b.txt",
                                                   "http://127.0.0.1:4775/?q=a b"}));
+}
+
+// A file is handed over as a file address of its path's bytes, so a name that
+// is no UTF-8 still names the very file; Qt passes such escapes on untouched.
+TEST_F(ShellServicesTest, OpenFileHandsOverThePathsOwnBytes)
+{
+    m_form->OpenFile("");
+    std::thread worker([this] { m_form->OpenFile("/tmp/caf\xe9 menu.txt"); });
+    worker.join();
+    m_form->OpenFile("/tmp/caf\xc3\xa9.txt");
+    QApplication::processEvents();
+    EXPECT_EQ(m_fakes.opener.opened,
+              QStringList({"file:///tmp/caf%C3%A9.txt", "file:///tmp/caf%E9%20menu.txt"}));
+    EXPECT_EQ(QUrl::fromEncoded("file:///tmp/caf%E9%20menu.txt", QUrl::TolerantMode).toEncoded(),
+              "file:///tmp/caf%E9%20menu.txt");
 }
 
 // Also run under LC_ALL=de_DE.UTF-8 (see CMakeLists.txt), where the names must be German.
