@@ -219,23 +219,47 @@ std::vector<StatementHit> StatementProvider::hits(const QString& statement) cons
     if (!hasWord(parsed.phrase))
         return hits;
     withConnection([&](Connection& connection) {
-        // The name and path orders come with the hits, so that sorting by
-        // them later needs neither the names nor another search.
-        const std::string sql =
-            "SELECT id, size, mtime,"
-            " rank() OVER (ORDER BY CAST(path AS TEXT) COLLATE lf_name),"
-            " rank() OVER (ORDER BY CAST(path AS TEXT) COLLATE lf_path)"
-            " FROM (SELECT f.id AS id, f.size AS size, f.mtime AS mtime, f.path AS path,"
-            " bm25(text, 4.0, 1.0) AS score" +
-            matchClause(parsed) + ") ORDER BY score DESC";
+        // Counted first: a list grown as it fills would copy itself at twice its size.
+        const std::string count = "SELECT count(*)" + matchClause(parsed);
+        SqliteStmt counting(connection.db, count.c_str());
+        bindMatch(counting, parsed);
+        if (counting.step())
+            hits.reserve(static_cast<size_t>(counting.integer(0)));
+        const std::string sql = "SELECT f.id, f.size, f.mtime" + matchClause(parsed) +
+                                " ORDER BY bm25(text, 4.0, 1.0) DESC";
         SqliteStmt query(connection.db, sql.c_str());
         bindMatch(query, parsed);
         while (query.step())
-            hits.push_back({query.integer(0), query.integer(1), query.integer(2),
-                            static_cast<quint32>(query.integer(3)),
-                            static_cast<quint32>(query.integer(4))});
+            hits.push_back({query.integer(0), query.integer(1), query.integer(2)});
     });
     return hits;
+}
+
+void StatementProvider::textOrder(const QString& statement, bool byPath,
+                                  const RankVisitor& visit) const
+{
+    const ParsedStatement parsed = StatementParser::parse(statement);
+    if (!hasWord(parsed.phrase))
+        return;
+    withConnection([&](Connection& connection) {
+        const std::string sql = "SELECT f.id, f.path" + matchClause(parsed) +
+                                " ORDER BY CAST(f.path AS TEXT) COLLATE " +
+                                (byPath ? "lf_path" : "lf_name");
+        SqliteStmt query(connection.db, sql.c_str());
+        bindMatch(query, parsed);
+        const auto compare = byPath ? &PathOrder::compareUtf8 : &PathOrder::compareNames;
+        std::string previous;
+        quint32 place = 0;
+        quint32 rank = 0;
+        while (query.step()) {
+            const std::string_view path = query.blob(1);
+            ++place;
+            if (place == 1 || compare(previous, path) != 0)
+                rank = place;
+            visit(query.integer(0), rank);
+            previous.assign(path);
+        }
+    });
 }
 
 StatementResult StatementProvider::rowsOf(const std::vector<qint64>& ids) const

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // A statement that is malformed or cannot run; the message names what is wrong.
@@ -31,15 +32,17 @@ struct StatementResult
 };
 
 // One hit as the desktop search keeps it: no text, only its file's id and
-// what its orders sort by, so that a word found in every file costs little.
+// the numbers its orders sort by, so that a word found in every file costs little.
 struct StatementHit
 {
     qint64 id = 0;
     qint64 size = 0;
-    qint64 writeKey = 0;  // sorts as the last-write time does (nanoseconds since 1970 here)
-    quint32 nameRank = 0; // place of the file name among the hits' names (PathOrder), from 1;
-    quint32 pathRank = 0; // equal names share it. Likewise for the path.
+    qint64 writeKey = 0; // sorts as the last-write time does (nanoseconds since 1970 here)
 };
+
+// Told each hit's id and its place in an order of names or paths (PathOrder),
+// from 1; equal texts share their place.
+using RankVisitor = std::function<void(qint64 id, quint32 rank)>;
 
 // Answers the desktop search's three-line statement from the file catalogue:
 //   SELECT <columns> FROM SCOPE('DEEP TRAVERSAL OF "<folder>"') WHERE CONTAINS('"<phrase>"')
@@ -58,6 +61,9 @@ public:
     // The statement's hits without their rows, least relevant first; the
     // SELECT list does not matter.
     std::vector<StatementHit> hits(const QString& statement) const;
+    // The statement's hits in the order of their file names, or of their
+    // paths, with their places in it.
+    void textOrder(const QString& statement, bool byPath, const RankVisitor& visit) const;
     // The rows (Filename, Size, Write, Path) of the files with these ids, in
     // their order; a file no longer in the catalogue gives an empty row.
     StatementResult rowsOf(const std::vector<qint64>& ids) const;

@@ -23,6 +23,9 @@ CatalogSource CatalogSource::of(const StatementProvider& provider, CatalogVersio
     hits.find = [provider](const QString& statement) {
         return provider.hits(statement);
     };
+    hits.textOrder = [provider](const QString& statement, bool byPath, const RankVisitor& visit) {
+        provider.textOrder(statement, byPath, visit);
+    };
     hits.rows = [provider](const std::vector<qint64>& ids) {
         return provider.rowsOf(ids);
     };
@@ -69,7 +72,12 @@ void IndexQuery::search(const QString& text, ResultsTable& table) const
         }
         return found;
     };
-    table.fill(catalog.find(statementFor(text)), std::move(read), catalog.idOfPath);
+    const QString statement = statementFor(text);
+    ResultsTable::TextRanker rank = [order = catalog.textOrder,
+                                     statement](bool byPath, const RankVisitor& visit) {
+        order(statement, byPath, visit);
+    };
+    table.fill(catalog.find(statement), std::move(read), catalog.idOfPath, std::move(rank));
 }
 
 bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, ResultsTable& table) const

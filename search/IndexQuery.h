@@ -18,12 +18,14 @@ using StatementRunner = std::function<StatementResult(const QString& statement)>
 // that cannot be told.
 using CatalogVersionProbe = std::function<std::optional<QByteArray>()>;
 
-// The catalogue's compact answers (StatementProvider's hits, rowsOf and
-// idOfPath): the hits of a statement, the rows of the few a page shows, and
-// the id of a path. Each throws StatementError.
+// The catalogue's compact answers (StatementProvider's hits, textOrder,
+// rowsOf and idOfPath): the hits of a statement, their order by name or path
+// when a page sorts by it, the rows of the few a page shows, and the id of a
+// path. Each throws StatementError.
 struct CatalogHits
 {
     std::function<std::vector<StatementHit>(const QString& statement)> find;
+    std::function<void(const QString& statement, bool byPath, const RankVisitor& visit)> textOrder;
     std::function<StatementResult(const std::vector<qint64>& ids)> rows;
     std::function<std::optional<qint64>(const QByteArray& nativePath)> idOfPath;
 };

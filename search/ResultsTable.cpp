@@ -44,16 +44,18 @@ std::optional<qint64> toSize(const QVariant& value)
 // An empty value sorts first, as an empty field does.
 constexpr qint64 kEmpty = std::numeric_limits<qint64>::min();
 
-// Ranks from 1 in the order of less; equal values share theirs.
-template <typename Less>
-void assignRanks(std::vector<StatementHit>& hits, quint32 StatementHit::*rank, Less less)
+// Tells the place of rows 0..count-1 in the order of less; equal ones share it.
+template <typename Less> void rank(size_t count, Less less, const RankVisitor& visit)
 {
-    std::vector<quint32> order(hits.size());
+    std::vector<quint32> order(count);
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), less);
-    for (size_t i = 0; i < order.size(); ++i)
-        hits[order[i]].*rank = i > 0 && !less(order[i - 1], order[i]) ? hits[order[i - 1]].*rank
-                                                                      : static_cast<quint32>(i + 1);
+    quint32 place = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i == 0 || less(order[i - 1], order[i]))
+            place = static_cast<quint32>(i + 1);
+        visit(order[i], place);
+    }
 }
 
 } // namespace
@@ -85,12 +87,11 @@ void ResultsTable::fill(const StatementResult& result)
 }
 
 void ResultsTable::fill(std::vector<StatementHit> leastRelevantFirst, RowReader read,
-                        PathFinder find)
+                        PathFinder find, TextRanker rank)
 {
     std::reverse(leastRelevantFirst.begin(), leastRelevantFirst.end());
-    leastRelevantFirst.shrink_to_fit();
-    share(std::make_shared<const Hits>(
-              Hits{std::move(leastRelevantFirst), std::move(read), std::move(find)}),
+    share(std::make_shared<const Hits>(Hits{std::move(leastRelevantFirst), std::move(read),
+                                            std::move(find), std::move(rank)}),
           nullptr);
 }
 
@@ -104,13 +105,6 @@ void ResultsTable::setRows(std::vector<ResultRow> rows)
         hits[i].size = row.SIZE.value_or(kEmpty);
         hits[i].writeKey = row.DATE ? std::llround(*row.DATE * 86400000.0) : kEmpty;
     }
-    const auto& all = *kept;
-    assignRanks(hits, &StatementHit::nameRank, [&](quint32 a, quint32 b) {
-        return PathOrder::compare(all[a].FILENAME, all[b].FILENAME) < 0;
-    });
-    assignRanks(hits, &StatementHit::pathRank, [&](quint32 a, quint32 b) {
-        return PathOrder::compare(all[a].PATH, all[b].PATH) < 0;
-    });
     RowReader read = [kept](const std::vector<qint64>& ids) {
         std::vector<std::optional<ResultRow>> found;
         for (const qint64 id : ids)
@@ -123,7 +117,18 @@ void ResultsTable::setRows(std::vector<ResultRow> rows)
                 return static_cast<qint64>(i);
         return std::nullopt;
     };
-    share(std::make_shared<const Hits>(Hits{std::move(hits), std::move(read), std::move(find)}),
+    TextRanker ranker = [kept](bool byPath, const RankVisitor& visit) {
+        const std::vector<ResultRow>& all = *kept;
+        rank(
+            all.size(),
+            [&](quint32 a, quint32 b) {
+                return byPath ? PathOrder::compare(all[a].PATH, all[b].PATH) < 0
+                              : PathOrder::compare(all[a].FILENAME, all[b].FILENAME) < 0;
+            },
+            visit);
+    };
+    share(std::make_shared<const Hits>(
+              Hits{std::move(hits), std::move(read), std::move(find), std::move(ranker)}),
           nullptr);
 }
 
@@ -132,8 +137,8 @@ ResultsTable::SharedHits ResultsTable::noHits()
     static const SharedHits empty = std::make_shared<const Hits>(
         Hits{{},
              [](const std::vector<qint64>&) { return std::vector<std::optional<ResultRow>>(); },
-             [](const QByteArray&) {
-                 return std::optional<qint64>();
+             [](const QByteArray&) { return std::optional<qint64>(); },
+             [](bool, const RankVisitor&) {
              }});
     return empty;
 }
@@ -149,6 +154,26 @@ void ResultsTable::share(SharedHits hits, SharedOrder order)
     m_order = std::move(order);
 }
 
+std::vector<quint32> ResultsTable::ranksOf(bool byPath) const
+{
+    // The hits' positions by id, to find where each ranked id stands; a hit
+    // the ranking lacks (the catalogue changed in between) goes last.
+    const std::vector<StatementHit>& hits = m_hits->bestFirst;
+    std::vector<quint32> byId(hits.size());
+    std::iota(byId.begin(), byId.end(), 0u);
+    std::sort(byId.begin(), byId.end(),
+              [&](quint32 a, quint32 b) { return hits[a].id < hits[b].id; });
+    std::vector<quint32> ranks(hits.size(), std::numeric_limits<quint32>::max());
+    m_hits->rank(byPath, [&](qint64 id, quint32 place) {
+        const auto found =
+            std::lower_bound(byId.begin(), byId.end(), id,
+                             [&](quint32 at, qint64 wanted) { return hits[at].id < wanted; });
+        if (found != byId.end() && hits[*found].id == id)
+            ranks[*found] = place;
+    });
+    return ranks;
+}
+
 void ResultsTable::sortBy(const QString& key)
 {
     const QString field = key.toUpper();
@@ -157,25 +182,24 @@ void ResultsTable::sortBy(const QString& key)
         return;
     }
     const std::vector<StatementHit>& hits = m_hits->bestFirst;
+    std::vector<quint32> textRanks;
     std::function<bool(quint32, quint32)> less;
-    if (field == QLatin1String("FILENAME"))
+    if (field == QLatin1String("FILENAME") || field == QLatin1String("PATH")) {
+        textRanks = ranksOf(field == QLatin1String("PATH"));
         less = [&](quint32 a, quint32 b) {
-            return hits[a].nameRank < hits[b].nameRank;
+            return textRanks[a] < textRanks[b];
         };
-    else if (field == QLatin1String("PATH"))
-        less = [&](quint32 a, quint32 b) {
-            return hits[a].pathRank < hits[b].pathRank;
-        };
-    else if (field == QLatin1String("SIZE"))
+    } else if (field == QLatin1String("SIZE")) {
         less = [&](quint32 a, quint32 b) {
             return hits[a].size < hits[b].size;
         };
-    else if (field == QLatin1String("DATE"))
+    } else if (field == QLatin1String("DATE")) {
         less = [&](quint32 a, quint32 b) {
             return hits[a].writeKey < hits[b].writeKey;
         };
-    else
+    } else {
         return;
+    }
     std::vector<quint32> order(hits.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), less);

@@ -27,8 +27,8 @@ struct ResultRow
 };
 
 // The hits of the last index query in the order the pages show them. It keeps
-// them compact (StatementHit: an id and the sort keys) and reads a hit's row
-// only when a page shows it, so a word found in 200 000 files costs a few
+// them compact (StatementHit: an id, the size and the date) and reads a hit's
+// row only when a page shows it, so a word found in 200 000 files costs a few
 // megabytes, not a copy of every name and path.
 class ResultsTable
 {
@@ -39,6 +39,8 @@ public:
         std::function<std::vector<std::optional<ResultRow>>(const std::vector<qint64>&)>;
     // The id of the hit at this path, if the catalogue holds it.
     using PathFinder = std::function<std::optional<qint64>(const QByteArray& nativePath)>;
+    // Tells each hit's place by its file name, or by its path (byPath).
+    using TextRanker = std::function<void(bool byPath, const RankVisitor& visit)>;
 
     // What the table holds, shared between tables and never changed.
     struct Hits
@@ -46,6 +48,7 @@ public:
         std::vector<StatementHit> bestFirst;
         RowReader read;
         PathFinder find;
+        TextRanker rank;
     };
     using SharedHits = std::shared_ptr<const Hits>;
     // Positions in bestFirst in the order shown; null for the relevancy order.
@@ -58,8 +61,10 @@ public:
     // order: the index delivers the least relevant hit first, so the best
     // hit leads. Values of the wrong type are left empty.
     void fill(const StatementResult& result);
-    // The same for compact hits (least relevant first) and what reads their rows.
-    void fill(std::vector<StatementHit> leastRelevantFirst, RowReader read, PathFinder find);
+    // The same for compact hits (least relevant first) and what reads their
+    // rows; names and paths are ranked by rank only when a page sorts by them.
+    void fill(std::vector<StatementHit> leastRelevantFirst, RowReader read, PathFinder find,
+              TextRanker rank);
     // "relevancy" keeps the fill order; "filename", "path", "size" and "date"
     // (any case) sort ascending by that field, ties in relevancy order.
     // Any other key leaves the order as it is.
@@ -85,6 +90,8 @@ public:
 private:
     // One empty list serves every empty table: each page request clears its table.
     static SharedHits noHits();
+    // Each hit's place by name or path, at its position in bestFirst.
+    std::vector<quint32> ranksOf(bool byPath) const;
     SharedHits m_hits = noHits();
     SharedOrder m_order;
 };
