@@ -52,6 +52,41 @@ bool TextDecoder::looksBinary(std::string_view head)
     return control * 10 > head.size();
 }
 
+namespace {
+
+// The length of the UTF-8 character at p, 0 when it is none. One cut by end
+// is no error as far as it goes: its length is then past end.
+size_t characterLength(const unsigned char* p, const unsigned char* end)
+{
+    if (*p < 0x80)
+        return 1;
+    int extra = 0;
+    unsigned min = 0;
+    if ((*p & 0xe0) == 0xc0)
+        extra = 1, min = 0x80;
+    else if ((*p & 0xf0) == 0xe0)
+        extra = 2, min = 0x800;
+    else if ((*p & 0xf8) == 0xf0)
+        extra = 3, min = 0x10000;
+    else
+        return 0;
+    if (end - p <= extra)
+        return std::all_of(p + 1, end, [](unsigned char c) { return (c & 0xc0) == 0x80; })
+                   ? static_cast<size_t>(extra) + 1
+                   : 0;
+    unsigned value = *p & (0x3f >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+        value = (value << 6) | (p[i] & 0x3f);
+    }
+    if (value < min || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        return 0;
+    return static_cast<size_t>(extra) + 1;
+}
+
+} // namespace
+
 bool TextDecoder::isValidUtf8(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -63,32 +98,10 @@ bool TextDecoder::isValidUtf8(std::string_view bytes)
             p += 8;
             continue;
         }
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra = 0;
-        unsigned min = 0;
-        if ((*p & 0xe0) == 0xc0)
-            extra = 1, min = 0x80;
-        else if ((*p & 0xf0) == 0xe0)
-            extra = 2, min = 0x800;
-        else if ((*p & 0xf8) == 0xf0)
-            extra = 3, min = 0x10000;
-        else
+        const size_t length = characterLength(p, end);
+        if (length == 0)
             return false;
-        // A sequence cut by the end of a read buffer is not an error.
-        if (end - p <= extra)
-            return true;
-        unsigned value = *p & (0x3f >> extra);
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-            value = (value << 6) | (p[i] & 0x3f);
-        }
-        if (value < min || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-            return false;
-        p += extra + 1;
+        p += std::min<size_t>(length, static_cast<size_t>(end - p));
     }
     return true;
 }
@@ -219,12 +232,21 @@ TextDecoder::Decoding TextDecoder::decodingFor(std::string_view head,
 
 size_t TextDecoder::utf8Prefix(std::string_view text, size_t maxBytes)
 {
-    if (text.size() <= maxBytes)
-        return text.size();
-    size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
-        --end;
-    return end;
+    const size_t end = std::min(text.size(), maxBytes);
+    // The last character's lead byte, and whether all its bytes are there.
+    size_t lead = end;
+    while (lead > 0 && end - lead < 4 &&
+           (static_cast<unsigned char>(text[lead - 1]) & 0xc0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return end == 0 || (static_cast<unsigned char>(text[0]) & 0xc0) != 0x80 ? end : 0;
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const size_t length = first < 0x80             ? 1
+                          : (first & 0xe0) == 0xc0 ? 2
+                          : (first & 0xf0) == 0xe0 ? 3
+                          : (first & 0xf8) == 0xf0 ? 4
+                                                   : 1;
+    return end - (lead - 1) < length ? lead - 1 : end;
 }
 
 std::string TextDecoder::toUtf8(std::string_view bytes, std::string_view declaredCharset,

@@ -23,7 +23,7 @@ const char* guessSingleByteCharset(std::string_view bytes);
 bool convert(std::string_view bytes, const char* charset, std::string& out, size_t maxOut);
 
 // The length of text's longest start of at most maxBytes that ends on a
-// character boundary (text is UTF-8).
+// character boundary (text is UTF-8): no sequence cut there or by the text's end.
 size_t utf8Prefix(std::string_view text, size_t maxBytes);
 
 // How a text's bytes become UTF-8, chosen from its first bytes as toUtf8 does.

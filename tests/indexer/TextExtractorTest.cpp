@@ -52,6 +52,10 @@ TEST(TextExtractorTest, PlainTextInCommonEncodings)
         {"main.cpp", "int main() {\n    return lanternGlow(42);\n}\n",
          "int main() { return lanternGlow(42); }"},
         {"empty.txt", "", ""},
+        // A character cut by the end of the file is dropped; a legacy letter
+        // at the end is no cut character.
+        {"cut.txt", "caf\xc3\xa9 cr\xc3", "caf\xc3\xa9 cr"},
+        {"latin-end.txt", "voil\xe0!", "voil\xc3\xa0!"},
         // Bytes the guessed code page cannot map are dropped, also at the very end.
         {"dos.h", "Header f\x81r den Compiler\x81", "Header fr den Compiler"},
         {"binary.dat",
