@@ -36,6 +36,21 @@ QString fakeService(const TestFolder& folder, const QByteArray& body)
     return path;
 }
 
+// The pause chosen after each of the first count ends of the service.
+std::vector<long long> pausesAfterEnds(IndexerSupervisor& supervisor, size_t count)
+{
+    std::vector<long long> delays;
+    QObject listening; // ends the listening with this function
+    QObject::connect(&supervisor, &IndexerSupervisor::serviceEnded, &listening, [&] {
+        // The pause is chosen right after this signal; read it on the next turn.
+        QTimer::singleShot(0, &listening,
+                           [&] { delays.push_back(supervisor.nextDelay().count()); });
+    });
+    EXPECT_TRUE(supervisor.start());
+    EXPECT_TRUE(waitUntil([&] { return delays.size() >= count; }));
+    return delays;
+}
+
 IndexerSupervisor::Timing fastTiming()
 {
     IndexerSupervisor::Timing timing;
@@ -59,13 +74,8 @@ TEST(IndexerSupervisorTest, DyingServiceIsRestartedWithGrowingPauses)
     TestFolder folder;
     const QString program = fakeService(folder, "echo run >> \"$0.runs\"; exit 1");
     IndexerSupervisor supervisor(program, fastTiming());
-    std::vector<long long> delays;
-    QObject::connect(&supervisor, &IndexerSupervisor::serviceEnded, [&] {
-        // The pause is chosen right after this signal; read it on the next turn.
-        QTimer::singleShot(0, [&] { delays.push_back(supervisor.nextDelay().count()); });
-    });
-    ASSERT_TRUE(supervisor.start());
-    ASSERT_TRUE(waitUntil([&] { return delays.size() >= 4; }));
+    const std::vector<long long> delays = pausesAfterEnds(supervisor, 4);
+    ASSERT_GE(delays.size(), 4u);
     EXPECT_EQ(delays[0], 10);
     EXPECT_EQ(delays[1], 20);
     EXPECT_EQ(delays[2], 40);
@@ -91,12 +101,8 @@ TEST(IndexerSupervisorTest, ServiceEndingForItsPriorityIsStartedAgainAtOnce)
     TestFolder folder;
     const QString program = fakeService(folder, "echo run >> \"$0.runs\"; exit 5");
     IndexerSupervisor supervisor(program, fastTiming());
-    std::vector<long long> delays;
-    QObject::connect(&supervisor, &IndexerSupervisor::serviceEnded, [&] {
-        QTimer::singleShot(0, [&] { delays.push_back(supervisor.nextDelay().count()); });
-    });
-    ASSERT_TRUE(supervisor.start());
-    ASSERT_TRUE(waitUntil([&] { return delays.size() >= 3; }));
+    const std::vector<long long> delays = pausesAfterEnds(supervisor, 3);
+    ASSERT_GE(delays.size(), 3u);
     EXPECT_EQ(delays[0], 0);
     EXPECT_EQ(delays[1], 0);
     EXPECT_EQ(delays[2], 0);
