@@ -33,6 +33,22 @@ struct StatementProvider::Connection
     FileIdentity file;
     QByteArray zoneId;
     QTimeZone zone;
+    // Asked at every page shown: prepared once per connection.
+    std::unique_ptr<SqliteStmt> rowById;
+    std::unique_ptr<SqliteStmt> idByPath;
+
+    void close()
+    {
+        rowById.reset();
+        idByPath.reset();
+        db.close();
+    }
+    SqliteStmt& prepared(std::unique_ptr<SqliteStmt>& statement, const char* sql)
+    {
+        if (!statement)
+            statement = std::make_unique<SqliteStmt>(db, sql);
+        return *statement;
+    }
 };
 
 StatementProvider::StatementProvider(QString catalogPath)
@@ -138,7 +154,7 @@ template <typename Work> auto StatementProvider::withConnection(Work work) const
     const std::lock_guard lock(connection.mutex);
     const std::optional<FileIdentity> file = fileIdentityOf(FileCatalog::nativePath(m_catalogPath));
     if (!file) {
-        connection.db.close();
+        connection.close();
         throw StatementError(QStringLiteral("the file catalogue %1 does not exist; is the indexer "
                                             "(lanternfly-index serve) running?")
                                  .arg(m_catalogPath)
@@ -147,7 +163,7 @@ template <typename Work> auto StatementProvider::withConnection(Work work) const
     try {
         SqliteDb& db = connection.db;
         if (!db.isOpen() || !connection.file.sameFileAs(*file)) {
-            db.close();
+            connection.close();
             openForReading(db, m_catalogPath);
             sqlite3_create_collation_v2(db.handle(), "lf_path", SQLITE_UTF8, nullptr, collatePaths,
                                         nullptr);
@@ -164,7 +180,7 @@ template <typename Work> auto StatementProvider::withConnection(Work work) const
         }
         return work(connection);
     } catch (const SqliteError& error) {
-        connection.db.close(); // the next statement opens it afresh
+        connection.close(); // the next statement opens it afresh
         throw StatementError(QStringLiteral("the file catalogue %1 cannot be read: %2")
                                  .arg(m_catalogPath, QString::fromUtf8(error.what()))
                                  .toStdString());
@@ -268,7 +284,9 @@ StatementResult StatementProvider::rowsOf(const std::vector<qint64>& ids) const
     result.columns = {QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Write"),
                       QStringLiteral("Path")};
     withConnection([&](Connection& connection) {
-        SqliteStmt query(connection.db, "SELECT path, size, mtime FROM files WHERE id = ?1");
+        SqliteStmt& query = connection.prepared(
+            connection.rowById, "SELECT path, size, mtime FROM files WHERE id = ?1");
+        query.reset(); // as new, whatever an error left it in
         for (const qint64 id : ids) {
             query.bind(1, id);
             if (query.step()) {
@@ -290,11 +308,15 @@ StatementResult StatementProvider::rowsOf(const std::vector<qint64>& ids) const
 std::optional<qint64> StatementProvider::idOfPath(const QByteArray& nativePath) const
 {
     return withConnection([&](Connection& connection) -> std::optional<qint64> {
-        SqliteStmt query(connection.db, "SELECT id FROM files WHERE path = ?1");
+        SqliteStmt& query =
+            connection.prepared(connection.idByPath, "SELECT id FROM files WHERE path = ?1");
+        query.reset();
         query.bindBlob(
             1, std::string_view(nativePath.constData(), static_cast<size_t>(nativePath.size())));
+        std::optional<qint64> id;
         if (query.step())
-            return query.integer(0);
-        return std::nullopt;
+            id = query.integer(0);
+        query.reset();
+        return id;
     });
 }
