@@ -291,7 +291,8 @@ TEST(ResultsRequestHandlerCatalogueTest, NameThatIsNoUtf8OpensTheVeryFile)
     RecordingServices services;
     ResultsRequestHandler handler(IndexQuery(CatalogSource::of(StatementProvider(catalogPath))),
                                   ResultPages(&UrlEncoding::encodeWebAddress, kToken, QLocale::c()),
-                                  services, folder.filePath(QStringLiteral("images")));
+                                  services, folder.filePath(QStringLiteral("images")),
+                                  [](const QString&, int, int) { return true; });
     const auto get = [&](const QByteArray& target) {
         ResultsRequest request;
         request.peer = QStringLiteral("127.0.0.1");
