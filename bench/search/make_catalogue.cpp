@@ -37,10 +37,10 @@ int main(int argc, char** argv)
             text += " about the lantern";
         if (i < hits && i % (hits / 15 + 1) == 0)
             text += " near the zanzibar lighthouse";
-        catalog.put(path, name,
-                    FileStamp{1000 + (i * 7919) % 100000, (1600000000LL + i * 37) * 1000000000LL,
-                              1, i + 1},
-                    text);
+        catalog.put(
+            path, name,
+            FileStamp{1000 + (i * 7919) % 100000, (1600000000LL + i * 37) * 1000000000LL, 1, i + 1},
+            text);
         if (i % 20000 == 19999) {
             catalog.commit();
             catalog.begin();
