@@ -10,12 +10,15 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
+    // A lone CR ends a line too, as a value is always written on one line:
+    // kept inside a value, it would come back as a blank after the next save.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
     IniDocument document;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        const QString& line = lines[i];
         // The split leaves one empty piece after a final line break.
         if (i == lines.size() - 1 && line.isEmpty())
             break;

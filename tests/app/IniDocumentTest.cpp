@@ -37,6 +37,7 @@ const ReadCase kReadCases[] = {
     {"[S]\nK=\"\n", 77, true, "\""},                 // a lone quote is no pair
     {"[s]\nk=5\n", 5, true, "5"},                    // names without regard to case
     {"[S]\r\nK=6\r\n", 6, true, "6"},                // CRLF
+    {"[S]\rK=7\rJ=1\r", 7, true, "7"},               // a lone CR ends a line too
     {"\xEF\xBB\xBF[S]\nK=8\n", 8, true, "8"},        // BOM
     {"[S]\nK=1\n[S]\nK=2\n", 1, true, "1"},          // first of duplicate sections
     {"[S]\nK=1\nK=2\n", 1, true, "1"},               // first of duplicate keys
