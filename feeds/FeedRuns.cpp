@@ -34,7 +34,7 @@ NewsDocument::Reading readNews(const UseXML& xml, const QDateTime& downloaded)
 {
     NewsDocument::Reading reading = NewsDocument::read(xml.document(), asFeedDate(downloaded));
     if (reading.shape == NewsDocument::Shape::Unknown)
-        throw FeedError(QStringLiteral("The document is neither an RSS nor an RDF feed"));
+        throw FeedError(QStringLiteral("The document is neither an RSS, an RDF nor an Atom feed"));
     return reading;
 }
 

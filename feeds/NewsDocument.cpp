@@ -4,7 +4,10 @@
 #include "app/TextUtils.h"
 #include "feeds/UseXML.h"
 
+#include <QTimeZone>
+
 #include <pugixml.hpp>
+#include <string>
 
 namespace NewsDocument {
 
@@ -74,6 +77,54 @@ QString childText(const pugi::xml_node& item, const char* name)
     return UseXML::textOf(child);
 }
 
+// The element names of an Atom feed carry the prefix its root has, if any.
+struct AtomNames
+{
+    std::string prefix;
+    std::string name(const char* local) const { return prefix + local; }
+};
+
+QString attributeText(const pugi::xml_node& node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value()).trimmed();
+}
+
+QString atomLink(const pugi::xml_node& entry, const AtomNames& names)
+{
+    const std::string link = names.name("link");
+    pugi::xml_node first;
+    for (pugi::xml_node node = entry.child(link.c_str()); node;
+         node = node.next_sibling(link.c_str())) {
+        const QString rel = attributeText(node, "rel");
+        if (rel.isEmpty() || rel == QLatin1String("alternate"))
+            return attributeText(node, "href");
+        if (!first)
+            first = node;
+    }
+    return attributeText(first, "href");
+}
+
+Item readAtomEntry(const pugi::xml_node& entry, const AtomNames& names, double downloadTime)
+{
+    Item item;
+    item.Title = oneLine(childText(entry, names.name("title").c_str()), kTitleWidth);
+    item.Link = oneLine(atomLink(entry, names), kLinkWidth);
+    pugi::xml_node description = entry.child(names.name("summary").c_str());
+    if (!description)
+        description = entry.child(names.name("content").c_str());
+    item.Desc = oneLine(UseXML::textOf(description), kDescWidth);
+    pugi::xml_node dated = entry.child(names.name("updated").c_str());
+    if (!dated)
+        dated = entry.child(names.name("published").c_str());
+    const QString dateText = UseXML::textOf(dated);
+    const std::optional<double> date =
+        dateText.isEmpty() ? std::optional<double>(downloadTime) : atomDate(dateText);
+    if (!date)
+        throw ItemError(QStringLiteral("\"%1\" is not a valid date and time").arg(dateText));
+    item.Date = *date;
+    return item;
+}
+
 Item readItem(const pugi::xml_node& node, Shape shape, double downloadTime)
 {
     Item item;
@@ -110,6 +161,14 @@ Shape shapeOf(const pugi::xml_document& document)
         return Shape::Rdf;
     if (name == "rss")
         return Shape::Rss;
+    // Atom is told by its namespace, declared on the root with or without a prefix.
+    const size_t colon = name.find(':');
+    const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    const std::string declaration =
+        colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
+    if (local == "feed" &&
+        std::string_view(root.attribute(declaration.c_str()).value()) == kAtomNamespace)
+        return Shape::Atom;
     return Shape::Unknown;
 }
 
@@ -149,10 +208,37 @@ std::optional<double> rssDate(const QString& pubDate)
     return AppFormatSettings::parseDateTime(rssConversionText(pubDate));
 }
 
+std::optional<double> atomDate(const QString& dateText)
+{
+    const QString text = dateText.trimmed();
+    // RFC 3339 wants a zone; a date-time without one is read as GMT too.
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid() || text.size() < 19 || text.at(10).toUpper() != QLatin1Char('T'))
+        return std::nullopt;
+    if (time.timeSpec() == Qt::LocalTime)
+        time.setTimeZone(QTimeZone::utc());
+    return DateTimeValue::fromQDateTime(time.toUTC());
+}
+
 Reading read(const pugi::xml_document& document, double downloadTime)
 {
     Reading reading;
     reading.shape = shapeOf(document);
+    if (reading.shape == Shape::Atom) {
+        const std::string root = document.document_element().name();
+        const size_t colon = root.find(':');
+        const AtomNames names{colon == std::string::npos ? std::string()
+                                                         : root.substr(0, colon + 1)};
+        const std::string entry = names.name("entry");
+        try {
+            for (pugi::xml_node node = document.document_element().child(entry.c_str()); node;
+                 node = node.next_sibling(entry.c_str()))
+                reading.items.push_back(readAtomEntry(node, names, downloadTime));
+        } catch (const ItemError& error) {
+            reading.error = error.message();
+        }
+        return reading;
+    }
     pugi::xml_node container;
     if (reading.shape == Shape::Rdf)
         container = document.document_element();

@@ -10,8 +10,9 @@ namespace pugi {
 class xml_document;
 }
 
-// Reading the two feed shapes the news panel accepts: RDF ("rdf:RDF" root,
-// "item" children) and RSS 2.0 ("rss" root, the channel's "item" children).
+// Reading the feed shapes the news panel accepts: RDF ("rdf:RDF" root,
+// "item" children), RSS 2.0 ("rss" root, the channel's "item" children) and
+// Atom 1.0 ("feed" root in the Atom namespace, "entry" children).
 namespace NewsDocument {
 
 inline constexpr std::array<const char*, 12> MonthAbbr = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -21,8 +22,11 @@ enum class Shape
 {
     Rdf,
     Rss,
+    Atom,
     Unknown
 };
+
+inline constexpr char kAtomNamespace[] = "http://www.w3.org/2005/Atom";
 Shape shapeOf(const pugi::xml_document& document);
 
 // Conversion texts "day.month.year time" from the date texts, by fixed
@@ -33,6 +37,9 @@ QString rssConversionText(const QString& pubDate);
 // The dates as day counts; nothing when the text does not convert.
 std::optional<double> rdfDate(const QString& dateText);
 std::optional<double> rssDate(const QString& pubDate);
+// An Atom date (RFC 3339, "2026-03-26T14:05:00+01:00") in GMT, as the other
+// shapes' dates are read.
+std::optional<double> atomDate(const QString& dateText);
 
 struct Item
 {
@@ -54,7 +61,9 @@ struct Reading
 // Texts are taken as their whole text content with line breaks removed and
 // cut to the table's widths. An RSS item without a description has an empty
 // one, and one without a date (or with an empty one) is dated downloadTime,
-// the day count of when the document was downloaded.
+// the day count of when the document was downloaded. An Atom entry takes the
+// link of rel "alternate" (or of no rel), else its first link; its summary,
+// else its content; its updated, else its published date.
 Reading read(const pugi::xml_document& document, double downloadTime);
 
 constexpr int kTitleWidth = 255;

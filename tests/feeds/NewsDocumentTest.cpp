@@ -86,6 +86,95 @@ TEST(NewsDocumentTest, RealWorldRdfInLatin1)
     EXPECT_EQ(formatted(reading.items[1].Date), "14.05.2007 11:45:10");
 }
 
+TEST(NewsDocumentTest, RealWorldAtomFeed)
+{
+    UseXML xml;
+    ASSERT_TRUE(xml.XMLLoadBytes(fixture("atom-real-world.xml")));
+    const auto reading = NewsDocument::read(xml.document(), downloaded());
+    EXPECT_EQ(reading.shape, NewsDocument::Shape::Atom);
+    EXPECT_TRUE(reading.error.isEmpty()) << reading.error.toStdString();
+    ASSERT_EQ(reading.items.size(), 3u);
+    // The alternate link, the summary before the content, updated before published,
+    // in GMT; HTML titles stay markup for the panel to show as text.
+    EXPECT_EQ(reading.items[0].Title, "Bridge &amp; river");
+    EXPECT_EQ(reading.items[0].Link, "https://example.org/2007/05/bridge");
+    EXPECT_EQ(reading.items[0].Desc, "The old bridgereopens.");
+    EXPECT_EQ(formatted(reading.items[0].Date), "14.05.2007 08:30:00");
+    // A link without rel is the alternate one; XHTML is read as its text.
+    EXPECT_EQ(reading.items[1].Title, "Market day");
+    EXPECT_EQ(reading.items[1].Link, "https://example.org/2007/05/market");
+    EXPECT_EQ(reading.items[1].Desc, "Stalls from six.");
+    EXPECT_EQ(formatted(reading.items[1].Date), "12.05.2007 07:15:30");
+    // No alternate link: the first one.
+    EXPECT_EQ(reading.items[2].Link, "https://example.org/2007/05/talk.mp3");
+    EXPECT_EQ(reading.items[2].Desc, "");
+    EXPECT_EQ(formatted(reading.items[2].Date), "12.05.2007 04:05:00");
+}
+
+TEST(NewsDocumentTest, AtomIsToldByItsNamespaceAndReadWithItsPrefix)
+{
+    const struct
+    {
+        const char* document;
+        NewsDocument::Shape shape;
+        size_t items;
+        bool error;
+    } cases[] = {
+        {"<atom:feed xmlns:atom=\"http://www.w3.org/2005/Atom\"><atom:entry>"
+         "<atom:title>a</atom:title><atom:link href=\"https://e.org/a\"/>"
+         "<atom:updated>2007-05-14T08:30:00Z</atom:updated></atom:entry></atom:feed>",
+         NewsDocument::Shape::Atom, 1, false},
+        {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>a</title></entry>"
+         "<entry><link href=\"x\"/></entry></feed>",
+         NewsDocument::Shape::Atom, 1, true}, // the second has no title
+        {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>a</title>"
+         "<updated>14 May 2007</updated></entry></feed>",
+         NewsDocument::Shape::Atom, 0, true},
+        {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>no entries</title></feed>",
+         NewsDocument::Shape::Atom, 0, false},
+        {"<feed xmlns=\"http://purl.org/atom/ns#\"><entry><title>a</title></entry></feed>",
+         NewsDocument::Shape::Unknown, 0, false}, // Atom 0.3
+        {"<atom:feed xmlns=\"http://www.w3.org/2005/Atom\"><atom:entry/></atom:feed>",
+         NewsDocument::Shape::Unknown, 0, false}, // the prefix is declared nowhere
+    };
+    for (const auto& c : cases) {
+        UseXML xml;
+        ASSERT_TRUE(xml.XMLLoadBytes(c.document)) << c.document;
+        const auto reading = NewsDocument::read(xml.document(), downloaded());
+        EXPECT_EQ(reading.shape, c.shape) << c.document;
+        EXPECT_EQ(reading.items.size(), c.items) << c.document;
+        EXPECT_EQ(!reading.error.isEmpty(), c.error) << c.document;
+    }
+    // An entry without a date is dated when it came, like an RSS item.
+    UseXML xml;
+    ASSERT_TRUE(xml.XMLLoadBytes("<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry>"
+                                 "<title>a</title></entry></feed>"));
+    EXPECT_EQ(formatted(NewsDocument::read(xml.document(), downloaded()).items.at(0).Date),
+              "15.05.2007 09:00:00");
+}
+
+TEST(NewsDocumentTest, AtomDates)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"2007-05-14T08:30:00Z", "14.05.2007 08:30:00"},
+        {"2007-05-14t08:30:00z", "14.05.2007 08:30:00"}, // RFC 3339 allows lower case
+        {"2007-05-14T10:30:00+02:00", "14.05.2007 08:30:00"},
+        {"2007-05-14T00:30:00-01:30", "14.05.2007 02:00:00"},
+        {"2007-05-14T08:30:00.123456Z", "14.05.2007 08:30:00"},
+        {"2007-05-14T08:30:00", "14.05.2007 08:30:00"}, // no zone: GMT
+        {"2007-05-14", "(none)"},
+        {"2007-02-30T08:30:00Z", "(none)"},
+        {"Mon, 14 May 2007 08:30:00 GMT", "(none)"},
+        {"", "(none)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatted(NewsDocument::atomDate(c.text)), c.expected) << c.text;
+}
+
 TEST(NewsDocumentTest, ReadingStopsAtTheFirstBadItem)
 {
     const struct
