@@ -92,14 +92,14 @@ QString attributeText(const pugi::xml_node& node, const char* name)
 QString atomLink(const pugi::xml_node& entry, const AtomNames& names)
 {
     const std::string link = names.name("link");
-    pugi::xml_node first;
-    for (pugi::xml_node node = entry.child(link.c_str()); node;
-         node = node.next_sibling(link.c_str())) {
+    const pugi::xml_node first = entry.child(link.c_str());
+    // As an RSS item, an entry is a headline to open.
+    if (!first)
+        throw ItemError(QStringLiteral("An entry has no \"link\""));
+    for (pugi::xml_node node = first; node; node = node.next_sibling(link.c_str())) {
         const QString rel = attributeText(node, "rel");
         if (rel.isEmpty() || rel == QLatin1String("alternate"))
             return attributeText(node, "href");
-        if (!first)
-            first = node;
     }
     return attributeText(first, "href");
 }

@@ -62,8 +62,8 @@ struct Reading
 // cut to the table's widths. An RSS item without a description has an empty
 // one, and one without a date (or with an empty one) is dated downloadTime,
 // the day count of when the document was downloaded. An Atom entry takes the
-// link of rel "alternate" (or of no rel), else its first link; its summary,
-// else its content; its updated, else its published date.
+// link of rel "alternate" (or of no rel), else its first link (it must have
+// one); its summary, else its content; its updated, else its published date.
 Reading read(const pugi::xml_document& document, double downloadTime);
 
 constexpr int kTitleWidth = 255;

@@ -124,10 +124,12 @@ TEST(NewsDocumentTest, AtomIsToldByItsNamespaceAndReadWithItsPrefix)
          "<atom:title>a</atom:title><atom:link href=\"https://e.org/a\"/>"
          "<atom:updated>2007-05-14T08:30:00Z</atom:updated></atom:entry></atom:feed>",
          NewsDocument::Shape::Atom, 1, false},
-        {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>a</title></entry>"
-         "<entry><link href=\"x\"/></entry></feed>",
+        {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>a</title><link "
+         "href=\"x\"/></entry><entry><link href=\"x\"/></entry></feed>",
          NewsDocument::Shape::Atom, 1, true}, // the second has no title
-        {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>a</title>"
+        {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>a</title></entry></feed>",
+         NewsDocument::Shape::Atom, 0, true}, // nothing to open
+        {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>a</title><link href=\"x\"/>"
          "<updated>14 May 2007</updated></entry></feed>",
          NewsDocument::Shape::Atom, 0, true},
         {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>no entries</title></feed>",
@@ -148,7 +150,7 @@ TEST(NewsDocumentTest, AtomIsToldByItsNamespaceAndReadWithItsPrefix)
     // An entry without a date is dated when it came, like an RSS item.
     UseXML xml;
     ASSERT_TRUE(xml.XMLLoadBytes("<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry>"
-                                 "<title>a</title></entry></feed>"));
+                                 "<title>a</title><link href=\"x\"/></entry></feed>"));
     EXPECT_EQ(formatted(NewsDocument::read(xml.document(), downloaded()).items.at(0).Date),
               "15.05.2007 09:00:00");
 }
