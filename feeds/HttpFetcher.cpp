@@ -5,6 +5,7 @@
 
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -17,7 +18,30 @@ struct Transfer
     qint64 maxBytes = 0;
     bool tooLarge = false;
     const std::atomic<bool>* cancel = nullptr;
+    QByteArray expires;
+    QByteArray lastModified;
 };
+
+// Keeps the caching headers of the last answer (a redirect's are dropped).
+size_t readHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(bytes)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        transfer->expires.clear();
+        transfer->lastModified.clear();
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0) {
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "expires")
+            transfer->expires = line.mid(colon + 1).trimmed();
+        else if (name == "last-modified")
+            transfer->lastModified = line.mid(colon + 1).trimmed();
+    }
+    return bytes;
+}
 
 size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
@@ -65,6 +89,12 @@ bool HttpFetcher::InternetAvailable()
 
 QByteArray HttpFetcher::download(const QString& url)
 {
+    return fetch({url, {}}).body;
+}
+
+FetchAnswer HttpFetcher::fetch(const FetchRequest& request)
+{
+    const QString& url = request.url;
     initialiseCurlOnce();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl)
@@ -87,7 +117,18 @@ QByteArray HttpFetcher::download(const QString& url)
     // Signals would reach other threads of the program; timeouts work without them.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Lanternfly Desktop");
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &readHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
+                                                                        &curl_slist_free_all);
+    // Only a header's printable text goes out: a line break would start another.
+    const QByteArray since = request.ifModifiedSince.trimmed();
+    if (!since.isEmpty() &&
+        std::all_of(since.begin(), since.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) {
+        headers.reset(curl_slist_append(nullptr, ("If-Modified-Since: " + since).constData()));
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    }
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &progress);
@@ -106,5 +147,17 @@ QByteArray HttpFetcher::download(const QString& url)
             message[0] ? QString::fromUtf8(message) : QString::fromUtf8(curl_easy_strerror(code));
         throw FeedError(QStringLiteral("Download of %1 failed: %2").arg(url, reason));
     }
-    return transfer.body;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    FetchAnswer answer;
+    answer.status = static_cast<int>(status);
+    // A file or a server that said nothing of itself: take it as plain success.
+    if (answer.status == 0)
+        answer.status = 200;
+    if (answer.status != 304 && (answer.status < 200 || answer.status > 299))
+        throw FeedError(QStringLiteral("Download of %1 failed: status %2").arg(url).arg(status));
+    answer.body = transfer.body;
+    answer.expires = transfer.expires;
+    answer.lastModified = transfer.lastModified;
+    return answer;
 }

@@ -26,6 +26,7 @@ public:
 
     bool InternetAvailable() override;
     QByteArray download(const QString& url) override;
+    FetchAnswer fetch(const FetchRequest& request) override;
 
     static constexpr int kProbeTimeoutMs = 3000;
 

@@ -1,6 +1,7 @@
 #include "tests/feeds/StandInServer.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -34,6 +35,14 @@ StandInServer::StandInServer() : m_server(std::make_unique<httplib::Server>())
         {
             std::lock_guard lock(m_mutex);
             m_requests << QString::fromStdString(request.target);
+            std::map<std::string, std::string> headers;
+            for (const auto& [name, value] : request.headers) {
+                std::string lower = name;
+                for (char& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                headers[lower] = value;
+            }
+            m_headers.push_back(std::move(headers));
             const auto found = m_answers.find(request.path);
             if (found == m_answers.end()) {
                 response.status = 404;
@@ -46,6 +55,8 @@ StandInServer::StandInServer() : m_server(std::make_unique<httplib::Server>())
         response.status = answer.status;
         if (!answer.location.empty())
             response.set_header("Location", answer.location);
+        for (const auto& [name, value] : answer.headers)
+            response.set_header(name, value);
         response.set_content(answer.body.toStdString(), answer.contentType);
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");
@@ -71,6 +82,20 @@ QStringList StandInServer::requests() const
 {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+QStringList StandInServer::requestHeaders(const std::string& name) const
+{
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::lock_guard lock(m_mutex);
+    QStringList values;
+    for (const auto& headers : m_headers) {
+        const auto found = headers.find(lower);
+        values << (found == headers.end() ? QString() : QString::fromStdString(found->second));
+    }
+    return values;
 }
 
 int StandInServer::closedPort()

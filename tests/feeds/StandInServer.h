@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -34,6 +36,7 @@ public:
         std::string contentType;
         std::chrono::milliseconds delay;
         std::string location; // for redirects
+        std::vector<std::pair<std::string, std::string>> headers;
     };
 
     StandInServer();
@@ -48,6 +51,8 @@ public:
     }
     // Request targets as received (path and query).
     QStringList requests() const;
+    // The value of header name in each request received ("" where it had none).
+    QStringList requestHeaders(const std::string& name) const;
 
     // A port on 127.0.0.1 where nothing listens.
     static int closedPort();
@@ -59,6 +64,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, Answer> m_answers;
     QStringList m_requests;
+    std::vector<std::map<std::string, std::string>> m_headers; // names in lower case
 };
 
 // Accepts connections into its backlog and never answers them.
