@@ -17,7 +17,8 @@ fi
 
 dictionary_for() {
     case "$1" in
-    advert | city | news | weather) echo "$here/dict/xml.dict" ;;
+    advert | atom | city | news | weather) echo "$here/dict/xml.dict" ;;
+    open_meteo | met_norway) echo "$here/dict/json.dict" ;;
     page_template) echo "$here/dict/markup.dict" ;;
     *) [ -f "$here/dict/$1.dict" ] && echo "$here/dict/$1.dict" ;;
     esac
