@@ -3,29 +3,19 @@
 #include "app/AppLog.h"
 #include "app/Autostart.h"
 #include "app/LFGlobals.h"
-#include "app/SettingsForm.h"
 #include "app/SettingsStore.h"
-#include "feeds/HttpFetcher.h"
-#include "feeds/ServiceAddresses.h"
+#include "app/SidebarAssembly.h"
 #include "indexer/IndexerSupervisor.h"
-#include "organizer/NodesForm.h"
-#include "organizer/ShedulerForm.h"
-#include "pictures/Slideshow.h"
+#include "look/SidebarStyle.h"
 #include "platform/ApplicationId.h"
 #include "platform/InstanceBusName.h"
 #include "platform/InstanceLock.h"
 #include "platform/SystemInfo.h"
 #include "platform/TerminationSignals.h"
-#include "platform/UserFolders.h"
-#include "search/BD.h"
+#include "shell/DesktopServices.h"
 #include "shell/MainForm.h"
-#include "shell/SidebarStyle.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QTimer>
-
-#include <memory>
 
 int runLanternfly(int& argc, char** argv, const SystemInfo& system)
 {
@@ -71,65 +61,29 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     TerminationSignals terminationSignals;
 
     LFGlobals globals;
-    const QString settingsPath = SettingsStore::settingsPathFor(system.executablePath());
-
-    // The five long-lived windows, in their order; the sidebar shows itself first.
-    auto mainForm = std::make_unique<MainForm>(globals, system, settingsPath);
-    // The entry is written anew at every start so that it follows a moved program.
-    Autostart::apply(globals.RunWhithWindows, system.executablePath());
-    mainForm->show();
-    auto shedulerForm = std::make_unique<ShedulerForm>(
-        globals, *mainForm, mainForm->findChild<QWidget*>(QStringLiteral("OrgPanel")));
-    SettingsFormHooks settingsHooks;
-    settingsHooks.weatherTimer = mainForm->findChild<QTimer*>(QStringLiteral("WeatherTimer"));
-    settingsHooks.newsTimer = mainForm->findChild<QTimer*>(QStringLiteral("NewsTimer"));
-    settingsHooks.orgTimer = mainForm->findChild<QTimer*>(QStringLiteral("OrgTimer"));
-    settingsHooks.appBarTimer = mainForm->appBarTimer();
-    settingsHooks.saveSettings = [&mainForm] {
-        mainForm->saveSettings();
-    };
-    settingsHooks.pagesPerChanged = [&mainForm](int pagesPer) {
-        mainForm->setPagesPer(pagesPer);
-    };
-    settingsHooks.executablePath = system.executablePath();
-    const ServiceAddresses services = ServiceAddresses::fromSettingsFile(settingsPath);
-    settingsHooks.weatherHost = services.WeatherHost;
-    settingsHooks.makeFetcher =
-        [services](const std::atomic<bool>* cancel) -> std::unique_ptr<FeedFetcher> {
-        return std::make_unique<HttpFetcher>(services.ProbeHost, services.ProbePort, FetchLimits{},
-                                             cancel);
-    };
-    settingsHooks.services = mainForm.get();
-    auto settingsForm =
-        std::make_unique<SettingsForm>(globals, std::move(settingsHooks), mainForm.get());
-    auto bd = std::make_unique<BD>();
-    auto nodesForm = std::make_unique<NodesForm>();
+    // The long-lived windows in their order; the sidebar shows itself first.
+    SidebarAssembly sidebar(globals, system,
+                            SettingsStore::settingsPathFor(system.executablePath()), {}, [&] {
+                                // Written anew at every start so that it follows a moved program.
+                                Autostart::apply(globals.RunWhithWindows, system.executablePath());
+                                sidebar.window().show();
+                            });
     // The indexing service behind desktop search runs beside the sidebar, in its own process.
     IndexerSupervisor indexerSupervisor(IndexerSupervisor::programBeside(system.executablePath()));
     indexerSupervisor.start();
-    nodesForm->attachNote(mainForm->findChild<QLabel*>(QStringLiteral("NodeLabel")));
-    // The slideshow stops its scan when the loop ends, before the exit steps run.
-    const XdgUserFolders userFolders;
-    const auto slideshow = std::make_unique<Slideshow>(
-        *mainForm, mainForm->pictureFiles(), globals.PictureIndex, *mainForm, userFolders);
 
-    QObject::connect(mainForm.get(), &MainForm::settingsRequested, settingsForm.get(),
-                     &SettingsForm::GoSettings);
-    QObject::connect(mainForm.get(), &MainForm::settingsTabRequested, settingsForm.get(),
-                     &SettingsForm::showOnTab);
-
-    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, mainForm.get(),
-                     [&](int signalNumber) {
+    MainForm& window = sidebar.window();
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &window,
+                     [&window](int signalNumber) {
                          qCInfo(lcApp) << "ending on signal" << signalNumber;
-                         mainForm->CloseApp();
+                         window.CloseApp();
                      });
 
     // From here on a second start, or a key bound on the desktop, reaches the sidebar.
-    InstanceBusName busName({[&mainForm] { mainForm->ShowApp(); },
-                             [&mainForm] { mainForm->HideApp(); },
-                             [&mainForm] { mainForm->ToggleApp(); },
-                             [&mainForm] {
-                                 mainForm->FocusSearch();
+    InstanceBusName busName({[&window] { window.ShowApp(); }, [&window] { window.HideApp(); },
+                             [&window] { window.ToggleApp(); },
+                             [&sidebar] {
+                                 sidebar.FocusSearch();
                              }});
     QString busError;
     if (busName.claim(&busError))
@@ -139,9 +93,9 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
             << "not on the session bus, so a second start cannot show the sidebar:" << busError;
 
     const int status = QApplication::exec();
-    mainForm->FormDestroy();
+    sidebar.FormDestroy();
     // Balloons raised during the exit steps are queued; let them out.
     QCoreApplication::processEvents();
-    mainForm->drainNotices(2000);
+    sidebar.services().drainNotices(2000);
     return status;
 }

@@ -6,6 +6,7 @@
 #include "app/IndexProfile.h"
 #include "app/LFGlobals.h"
 #include "app/NewsLocationsTable.h"
+#include "app/SettingsChange.h"
 #include "app/SettingsStore.h"
 #include "feeds/FeedFetcher.h"
 #include "shell/SidebarServices.h"
@@ -413,21 +414,10 @@ void SettingsForm::FormShow()
     m_appBarCheck->setChecked(m_globals.IsAppBar);
 }
 
-void SettingsForm::restart(QTimer* timer, int interval)
-{
-    if (!timer)
-        return;
-    timer->stop();
-    timer->setInterval(interval);
-    timer->start();
-}
-
 void SettingsForm::SaveExecute()
 {
     WaitCursor waitCursor;
     m_globals.PagesPer = m_srUpDown->value();
-    if (m_hooks.pagesPerChanged)
-        m_hooks.pagesPerChanged(m_globals.PagesPer);
     m_globals.WeatherUnits = m_celsius->isChecked() ? QStringLiteral("C") : QStringLiteral("F");
     m_globals.WeatherInterval = m_wUpDown->value() * kMinute;
     m_globals.NewsUpdateInterval = m_nUpDown->value() * kMinute;
@@ -435,10 +425,6 @@ void SettingsForm::SaveExecute()
     m_globals.DefLanguage = m_newsBox->currentText();
     if (const auto location = NewsLocationsTable::locationOf(m_globals.DefLanguage))
         m_globals.NewsLocation = *location;
-    // Weather and news are fetched again with the new settings; their handlers
-    // set the configured intervals again.
-    restart(m_hooks.weatherTimer, 200);
-    restart(m_hooks.newsTimer, 600);
     waitCursor.restore();
     accept();
 
@@ -447,7 +433,6 @@ void SettingsForm::SaveExecute()
             m_globals.PrevPeriod = period->objectName();
     }
     m_globals.ReminderEnable = m_reminderCheck->isChecked();
-    restart(m_hooks.orgTimer, 100);
     m_globals.RunWhithWindows = m_runCheck->isChecked();
     Autostart::apply(m_globals.RunWhithWindows, m_hooks.executablePath);
     if (m_hpCheck->isChecked())
@@ -458,8 +443,9 @@ void SettingsForm::SaveExecute()
         m_globals.IndexPrio = 3;
     applyIndexProfile(m_globals.IndexPrio);
     m_globals.IsAppBar = m_appBarCheck->isChecked();
-    // Its tick docks or floats the sidebar after the new setting.
-    restart(m_hooks.appBarTimer, 2500);
+    // Weather and news are fetched again, the upcoming events rebuilt and the
+    // sidebar docked or floated after the new values, whatever changed.
+    emit settingsChanged(SettingsChange::everything());
     if (!m_hooks.saveSettings)
         return;
     try {

@@ -18,10 +18,10 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QThread;
-class QTimer;
 class FeedFetcher;
 class SidebarServices;
 struct LFGlobals;
+struct SettingsChange;
 namespace CityLookup {
 struct Result;
 }
@@ -29,15 +29,8 @@ struct Result;
 // What the dialog acts on outside itself when the settings are saved.
 struct SettingsFormHooks
 {
-    // The sidebar's timers, re-armed so that the new settings take effect at once.
-    QTimer* weatherTimer = nullptr;
-    QTimer* newsTimer = nullptr;
-    QTimer* orgTimer = nullptr;
-    QTimer* appBarTimer = nullptr;
     // Writes the settings file; throws SettingsWriteError.
     std::function<void()> saveSettings;
-    // The results pages' size changed.
-    std::function<void(int)> pagesPerChanged;
     // The executable the autostart entry starts.
     QString executablePath;
     // Message boxes; tests replace them. Defaults: QMessageBox.
@@ -79,6 +72,8 @@ public:
     void SearchCityClick();
 
 signals:
+    // Save has taken the values over; whoever follows them re-arms its work.
+    void settingsChanged(const SettingsChange& change);
     // A city search ended, whatever its outcome.
     void citySearchFinished();
 
@@ -91,7 +86,6 @@ private:
     QWidget* buildSearchTab();
     QWidget* buildShedulerTab();
     QWidget* buildSystemTab();
-    void restart(QTimer* timer, int interval);
     void finishCitySearch(const CityLookup::Result& result);
     void logLayout() const;
 

@@ -84,10 +84,17 @@ void FeedPanel::indicatorTimerTimer()
 
 void FeedPanel::retrieveClick()
 {
+    rearm(kRetrieveInterval);
+}
+
+void FeedPanel::rearm(int intervalMs)
+{
     m_downloadTimer->stop();
-    m_downloadTimer->setInterval(kRetrieveInterval);
+    m_downloadTimer->setInterval(intervalMs);
     m_downloadTimer->start();
 }
+
+void FeedPanel::applySettingsChange(const SettingsChange&) {}
 
 void FeedPanel::startLoading()
 {

@@ -14,6 +14,7 @@ class QMenu;
 class QTimer;
 class SidebarServices;
 struct LFGlobals;
+struct SettingsChange;
 
 // The cycle every feed panel shares: a download timer whose first tick comes
 // soon and later ones a full interval apart, one worker per tick, a blinking
@@ -55,6 +56,10 @@ public:
     void downloadTimerTimer();
     void indicatorTimerTimer();
     void retrieveClick();
+    // Runs the download after intervalMs; requests within it collapse into one.
+    void rearm(int intervalMs);
+    // A save of this feed's settings fetches it again soon.
+    virtual void applySettingsChange(const SettingsChange& change);
 
 signals:
     // The Configure item: the settings dialog on this feed's tab.

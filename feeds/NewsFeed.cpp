@@ -1,6 +1,7 @@
 #include "feeds/NewsFeed.h"
 
 #include "app/LFGlobals.h"
+#include "app/SettingsChange.h"
 #include "feeds/FeedError.h"
 #include "feeds/FeedLabel.h"
 #include "feeds/FeedRules.h"
@@ -100,6 +101,13 @@ NewsFeed::Slot NewsFeed::addSlot(int top, const char* time, const char* title, c
     small.setPointSizeF(small.pointSizeF() * 0.85);
     slot.content->setFont(small);
     return slot;
+}
+
+void NewsFeed::applySettingsChange(const SettingsChange& change)
+{
+    // The handler sets the configured interval again.
+    if (change.concerns(SettingsChange::News))
+        rearm(kAfterSaveInterval);
 }
 
 int NewsFeed::laterInterval() const

@@ -16,6 +16,8 @@ public:
              QWidget* panel, QMenu* optionMenu, QObject* parent);
 
     static constexpr int kDefaultInterval = 1200000;
+    // After a save of the settings: fetched again with the new ones at once.
+    static constexpr int kAfterSaveInterval = 600;
 
     const NewsTable& newsTable() const { return m_table; }
 
@@ -23,6 +25,8 @@ public:
     void NRetrieveClick() { retrieveClick(); }
     void NTITLE1Click();
     void NTITLE2Click();
+
+    void applySettingsChange(const SettingsChange& change) override;
 
     void StartLoading() override;
     void ClearNews() override;

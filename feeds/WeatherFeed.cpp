@@ -1,6 +1,7 @@
 #include "feeds/WeatherFeed.h"
 
 #include "app/LFGlobals.h"
+#include "app/SettingsChange.h"
 #include "feeds/FeedLabel.h"
 #include "feeds/FeedRules.h"
 #include "shell/SidebarServices.h"
@@ -75,6 +76,13 @@ WeatherFeed::WeatherFeed(LFGlobals& globals, SidebarServices& services, ServiceA
     expand->setText(QStringLiteral("[expand]"));
     connect(expand, &FeedLabel::clicked, this, &WeatherFeed::WExpandClick);
     indicatorLabel()->raise();
+}
+
+void WeatherFeed::applySettingsChange(const SettingsChange& change)
+{
+    // The handler sets the configured interval again.
+    if (change.concerns(SettingsChange::Weather))
+        rearm(kAfterSaveInterval);
 }
 
 int WeatherFeed::laterInterval() const

@@ -15,12 +15,16 @@ public:
                 QWidget* panel, QMenu* optionMenu, QObject* parent);
 
     static constexpr int kDefaultInterval = 1200000;
+    // After a save of the settings: fetched again with the new ones at once.
+    static constexpr int kAfterSaveInterval = 200;
 
     void WeatherTimerTimer() { downloadTimerTimer(); }
     void WRetrieveClick() { retrieveClick(); }
     void WExpandClick();
 
     // Hand-overs of a run, on the user-interface thread.
+    void applySettingsChange(const SettingsChange& change) override;
+
     void StartLoading() override;
     void ShowWeather(const WeatherDocument::Values& values, DataSource source) override;
     void ShowOffline() override;

@@ -1,6 +1,7 @@
 #include "organizer/OrgPanelController.h"
 
 #include "app/LFGlobals.h"
+#include "app/SettingsChange.h"
 #include "organizer/EventStore.h"
 #include "organizer/OrgPanelHost.h"
 #include "organizer/OrganizerLog.h"
@@ -25,6 +26,7 @@ const QDateTime kZeroDateTime(QDate(1899, 12, 30), QTime(0, 0));
 const QDateTime kFirstRealFinish(QDate(1990, 1, 1), QTime(0, 0));
 constexpr int kLoadIntervalMs = 1000;
 constexpr int kFirstRefreshMs = 250;
+constexpr int kAfterSaveMs = 100;
 
 } // namespace
 
@@ -54,9 +56,7 @@ OrgPanelController::OrgPanelController(QWidget* orgPanel, OrgPanelHost& host,
     const int labelHeight = std::clamp(twoLines.height() + 1, 26, 30);
     for (int i = 0; i < 3; ++i) {
         const QString name = QStringLiteral("ORGLab%1").arg(i + 1);
-        QLabel* label = orgPanel->findChild<QLabel*>(name);
-        if (!label)
-            label = new QLabel(orgPanel);
+        auto* label = new QLabel(orgPanel);
         label->setObjectName(name);
         label->setGeometry(29, 23 + 31 * i, 164, labelHeight);
         label->setWordWrap(true);
@@ -68,6 +68,8 @@ OrgPanelController::OrgPanelController(QWidget* orgPanel, OrgPanelHost& host,
         label->setStyleSheet(QStringLiteral("color: black; font: 8pt \"Tahoma\";"));
         label->clear();
         label->installEventFilter(this);
+        // The panel may be on show already.
+        label->show();
         m_labels[static_cast<std::size_t>(i)] = label;
     }
 }
@@ -82,6 +84,12 @@ void OrgPanelController::rearm(int intervalMs)
     m_orgTimer->stop();
     m_orgTimer->setInterval(intervalMs);
     m_orgTimer->start();
+}
+
+void OrgPanelController::applySettingsChange(const SettingsChange& change)
+{
+    if (change.concerns(SettingsChange::Organizer))
+        rearm(kAfterSaveMs);
 }
 
 void OrgPanelController::LoadORGTimerTimer()

@@ -12,10 +12,11 @@ class QTimer;
 class QWidget;
 class SidebarServices;
 struct LFGlobals;
+struct SettingsChange;
 
-// The sidebar's organizer panel: the three upcoming-event labels, the timers
-// that open the database and refresh the labels, and the label clicks that
-// open the scheduler. Lives on the panel widget.
+// The sidebar's organizer panel: the three upcoming-event labels it puts on
+// the panel, the timers that open the database and refresh the labels, and
+// the label clicks that open the scheduler. Lives on the panel widget.
 class OrgPanelController : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     void enableLoad();
     // Runs the refresh after interval ms; requests within it collapse into one.
     void rearm(int intervalMs);
+    // A save of the organizer settings (period, reminders) rebuilds the labels soon.
+    void applySettingsChange(const SettingsChange& change);
 
     QTimer* loadTimer() const { return m_loadTimer; }
     QTimer* refreshTimer() const { return m_orgTimer; }

@@ -13,17 +13,31 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <stdexcept>
-
-Slideshow::Slideshow(QWidget& sidebar, QStringList& pictureFiles, int& pictureIndex,
+Slideshow::Slideshow(QWidget& panel, QStringList& pictureFiles, int& pictureIndex,
                      SidebarServices& services, const UserFolders& folders)
     : m_pictureFiles(pictureFiles), m_pictureIndex(pictureIndex), m_services(services),
-      m_folders(folders), m_picture(sidebar.findChild<QLabel*>(QStringLiteral("PIC"))),
-      m_status(sidebar.findChild<QLabel*>(QStringLiteral("PICLabel"))),
+      m_folders(folders), m_picture(new QLabel(&panel)), m_status(new QLabel(&panel)),
       m_decoder(std::make_unique<PictureDecoder>())
 {
-    if (!m_picture || !m_status)
-        throw std::logic_error("the sidebar has no picture box PIC or status label PICLabel");
+    m_picture->setObjectName(QStringLiteral("PIC"));
+    m_picture->setGeometry(34, 17, 150, 114);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setCursor(Qt::PointingHandCursor);
+    m_picture->setStyleSheet(QStringLiteral("background-color: rgb(48, 48, 48);"));
+    m_status->setObjectName(QStringLiteral("PICLabel"));
+    // As wide as the picture box and two lines high, so the status is never cut off.
+    m_status->setGeometry(36, 60, 146, 30);
+    m_status->setText(QStringLiteral("Scaning My Pictures Folder..."));
+    m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setAlignment(Qt::AlignCenter);
+    QFont smallFont(QStringLiteral("FuturaFuturisC"));
+    smallFont.setPixelSize(11);
+    m_status->setFont(smallFont);
+    m_status->setStyleSheet(QStringLiteral("color: white;"));
+    // The panel may be on show already.
+    m_picture->show();
+    m_status->show();
     m_picture->installEventFilter(this);
     // The status lies over the middle of the picture; clicks go through to it.
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -31,13 +45,13 @@ Slideshow::Slideshow(QWidget& sidebar, QStringList& pictureFiles, int& pictureIn
             [this](quint64 request, const QString& path, int outcome, const QImage& image,
                    const QString&) { showDecoded(request, path, outcome, image); });
 
-    m_loadTimer = new QTimer(&sidebar);
+    m_loadTimer = new QTimer(&panel);
     m_loadTimer->setObjectName(QStringLiteral("LoadPicsTimer"));
     m_loadTimer->setInterval(1000);
     m_loadTimer->setSingleShot(true);
     connect(m_loadTimer, &QTimer::timeout, this, &Slideshow::LoadPicsTimerTimer);
 
-    m_showTimer = new QTimer(&sidebar);
+    m_showTimer = new QTimer(&panel);
     m_showTimer->setObjectName(QStringLiteral("ShowPicsTimer"));
     m_showTimer->setInterval(kShowInterval);
     connect(m_showTimer, &QTimer::timeout, this, &Slideshow::ShowPicsTimerTimer);
@@ -45,6 +59,26 @@ Slideshow::Slideshow(QWidget& sidebar, QStringList& pictureFiles, int& pictureIn
     // The scan must never hand over once the exit steps have begun.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Slideshow::stop);
     m_loadTimer->start();
+}
+
+QLabel* Slideshow::pictureBox() const
+{
+    return m_picture;
+}
+
+QLabel* Slideshow::statusLabel() const
+{
+    return m_status;
+}
+
+QTimer* Slideshow::loadTimer() const
+{
+    return m_loadTimer;
+}
+
+QTimer* Slideshow::showTimer() const
+{
+    return m_showTimer;
 }
 
 Slideshow::~Slideshow()

@@ -15,10 +15,10 @@ class QWidget;
 class SidebarServices;
 class UserFolders;
 
-// The picture panel's behaviour: a scan of the pictures folder one second
-// after start-up, then the next picture every ten seconds. Fills the
-// sidebar's picture box PIC and status label PICLabel, and owns the timers
-// LoadPicsTimer and ShowPicsTimer (children of the sidebar). User-interface
+// The picture panel: a scan of the pictures folder one second after
+// start-up, then the next picture every ten seconds. Puts the picture box PIC
+// and the status label PICLabel on its panel and owns the timers
+// LoadPicsTimer and ShowPicsTimer (children of the panel). User-interface
 // thread only; the scan and the decoding run on threads of their own.
 class Slideshow : public QObject
 {
@@ -29,8 +29,7 @@ public:
 
     // pictureFiles and pictureIndex are the sidebar's PictureFiles and
     // PictureIndex; they, services and folders must outlive the slideshow.
-    // Throws std::logic_error when the sidebar lacks PIC or PICLabel.
-    Slideshow(QWidget& sidebar, QStringList& pictureFiles, int& pictureIndex,
+    Slideshow(QWidget& panel, QStringList& pictureFiles, int& pictureIndex,
               SidebarServices& services, const UserFolders& folders);
     ~Slideshow() override;
 
@@ -45,6 +44,10 @@ public:
 
     // The scan thread while it exists; for tests.
     PicThread* scanner() const { return m_scanner.get(); }
+    QLabel* pictureBox() const;
+    QLabel* statusLabel() const;
+    QTimer* loadTimer() const;
+    QTimer* showTimer() const;
 
 signals:
     void picturesPublished();

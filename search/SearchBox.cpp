@@ -1,5 +1,6 @@
 #include "search/SearchBox.h"
 
+#include "look/Artwork.h"
 #include "search/WebText.h"
 #include "shell/SidebarServices.h"
 
@@ -12,16 +13,27 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-SearchBox::SearchBox(QWidget* panel, QLineEdit* edit, QMenu* menu, QAction* desktopItem,
-                     QAction* internetItem, QWidget* actionOwner, SidebarServices& services)
-    : QObject(actionOwner), m_edit(edit), m_menu(menu), m_desktopItem(desktopItem),
-      m_services(services)
+SearchBox::SearchBox(QWidget* panel, QWidget* window, SidebarServices& services)
+    : QObject(window), m_edit(new QLineEdit(panel)), m_menu(new QMenu(window)), m_services(services)
 {
     setObjectName(QStringLiteral("SearchBox"));
+    m_edit->setObjectName(QStringLiteral("SearchEdit"));
+    m_edit->setAccessibleName(QStringLiteral("Search"));
+    m_edit->setGeometry(16, 13, 136, 19);
+    m_edit->setFrame(false);
+    m_edit->setStyleSheet(QStringLiteral("background: #E6E6E6; color: black;"));
     QFont font(QStringLiteral("FuturaFuturisC"));
     font.setPixelSize(13);
     m_edit->setFont(font);
     m_edit->installEventFilter(this);
+
+    m_menu->setObjectName(QStringLiteral("SearchMenu"));
+    m_desktopItem = m_menu->addAction(QStringLiteral("Desktop Search"));
+    m_desktopItem->setObjectName(QStringLiteral("DesktopSearch1"));
+    m_desktopItem->setIcon(Artwork::menuIcon(Artwork::MenuIcon::DesktopSearch));
+    m_internetItem = m_menu->addAction(QStringLiteral("Internet Search"));
+    m_internetItem->setObjectName(QStringLiteral("InternetSearch1"));
+    m_internetItem->setIcon(Artwork::menuIcon(Artwork::MenuIcon::InternetSearch));
 
     // Transparent: the button is drawn on the panel's background.
     m_activePic = new QWidget(panel);
@@ -31,12 +43,23 @@ SearchBox::SearchBox(QWidget* panel, QLineEdit* edit, QMenu* menu, QAction* desk
     m_activePic->setCursor(Qt::PointingHandCursor);
     m_activePic->installEventFilter(this);
 
-    m_shortRequest = new QAction(QStringLiteral("ShortRequest"), actionOwner);
+    m_shortRequest = new QAction(QStringLiteral("ShortRequest"), window);
     m_shortRequest->setObjectName(QStringLiteral("ShortRequest"));
-    actionOwner->addAction(m_shortRequest);
+    window->addAction(m_shortRequest);
     connect(m_shortRequest, &QAction::triggered, this, &SearchBox::ShortRequestExecute);
-    connect(desktopItem, &QAction::triggered, this, &SearchBox::DesktopSearch1Click);
-    connect(internetItem, &QAction::triggered, this, &SearchBox::InternetSearch1Click);
+    connect(m_desktopItem, &QAction::triggered, this, &SearchBox::DesktopSearch1Click);
+    connect(m_internetItem, &QAction::triggered, this, &SearchBox::InternetSearch1Click);
+}
+
+void SearchBox::offerDesktopSearch(bool offered)
+{
+    m_desktopItem->setVisible(offered);
+}
+
+void SearchBox::focusEdit()
+{
+    m_edit->setFocus(Qt::OtherFocusReason);
+    m_edit->selectAll();
 }
 
 bool SearchBox::eventFilter(QObject* watched, QEvent* event)

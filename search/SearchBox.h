@@ -9,18 +9,22 @@ class QMenu;
 class QWidget;
 class SidebarServices;
 
-// The search panel's behaviour: Enter in SearchEdit searches the desktop (or
-// the internet where the desktop search is not offered), the button area
+// The search panel: Enter in SearchEdit searches the desktop (or the
+// internet where the desktop search is not offered), the button area
 // SearchActivePic opens SearchMenu, and a text shorter than two characters
 // raises the ShortRequest warning instead.
 class SearchBox : public QObject
 {
     Q_OBJECT
 public:
-    // Creates SearchActivePic on panel and the action ShortRequest owned by
-    // actionOwner (the main window); the edit, menu and items exist already.
-    SearchBox(QWidget* panel, QLineEdit* edit, QMenu* menu, QAction* desktopItem,
-              QAction* internetItem, QWidget* actionOwner, SidebarServices& services);
+    // Puts SearchEdit and SearchActivePic on panel; SearchMenu and the action
+    // ShortRequest belong to window.
+    SearchBox(QWidget* panel, QWidget* window, SidebarServices& services);
+
+    // Whether the menu offers the desktop search (DesktopSearch1).
+    void offerDesktopSearch(bool offered);
+    // Puts the keyboard in the search field, its text selected.
+    void focusEdit();
 
     void SearchEditKeyPress(QChar key);
     void SearchExecute();
@@ -28,6 +32,10 @@ public:
     void InternetSearch1Click();
     void ShortRequestExecute();
 
+    QLineEdit* edit() const { return m_edit; }
+    QMenu* menu() const { return m_menu; }
+    QAction* desktopItem() const { return m_desktopItem; }
+    QAction* internetItem() const { return m_internetItem; }
     QWidget* activePicture() const { return m_activePic; }
     QAction* shortRequest() const { return m_shortRequest; }
 
@@ -41,6 +49,7 @@ private:
     QLineEdit* m_edit;
     QMenu* m_menu;
     QAction* m_desktopItem;
+    QAction* m_internetItem;
     QWidget* m_activePic;
     QAction* m_shortRequest;
     SidebarServices& m_services;

@@ -1,8 +1,13 @@
 #include "app/LFGlobals.h"
-#include "feeds/FeedPanel.h"
+#include "app/SettingsForm.h"
+#include "app/SidebarAssembly.h"
+#include "feeds/AdvertFeed.h"
+#include "feeds/NewsFeed.h"
+#include "feeds/WeatherFeed.h"
 #include "shell/MainForm.h"
 #include "tests/feeds/FeedsTestSupport.h"
 #include "tests/feeds/StandInServer.h"
+#include "tests/shell/FakeShellPlatform.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -11,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -47,39 +53,40 @@ protected:
                         m_folder.filePath(QStringLiteral("Images/Weather/") + name));
     }
 
-    std::unique_ptr<MainForm> start()
+    std::unique_ptr<SidebarAssembly> start()
     {
         m_system = std::make_unique<FakeSystemInfo>(m_folder.filePath("lanternfly-desktop"));
-        auto form = std::make_unique<MainForm>(m_globals, *m_system,
-                                               m_folder.filePath("lanternfly-desktop.INI"));
-        form->show();
-        return form;
+        SidebarPlatform platform;
+        platform.userFolders = &m_noPictures;
+        auto sidebar = std::make_unique<SidebarAssembly>(
+            m_globals, *m_system, m_folder.filePath("lanternfly-desktop.INI"), platform);
+        sidebar->window().show();
+        return sidebar;
     }
 
     // Lets the timers fire and the workers finish, at most ms.
-    static void runFeeds(MainForm& form, int ms)
+    static void runFeeds(SidebarAssembly& sidebar, int ms)
     {
         QDeadlineTimer deadline(ms);
-        const auto feeds = form.findChildren<FeedPanel*>();
+        const FeedPanel* feeds[] = {&sidebar.weather(), &sidebar.news(), &sidebar.adverts()};
         QTimer wake;
         wake.start(10);
         while (!deadline.hasExpired()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            const bool started = std::all_of(feeds.begin(), feeds.end(), [](FeedPanel* feed) {
+            const bool started = std::all_of(std::begin(feeds), std::end(feeds), [](auto* feed) {
                 return feed->downloadTimer()->interval() > 3000;
             });
-            const bool idle = std::all_of(feeds.begin(), feeds.end(), [](FeedPanel* feed) {
-                return feed->runningWorkers() == 0;
-            });
+            const bool idle = std::all_of(std::begin(feeds), std::end(feeds),
+                                          [](auto* feed) { return feed->runningWorkers() == 0; });
             if (started && idle)
                 break;
         }
         QApplication::processEvents();
     }
 
-    QString text(MainForm& form, const char* name)
+    QString text(SidebarAssembly& sidebar, const char* name)
     {
-        auto* label = form.findChild<QLabel*>(name);
+        auto* label = sidebar.window().findChild<QLabel*>(name);
         return label ? label->text() : QStringLiteral("(missing)");
     }
 
@@ -87,6 +94,7 @@ protected:
     StandInServer m_server;
     LFGlobals m_globals;
     std::unique_ptr<FakeSystemInfo> m_system;
+    FakeShellPlatform::NoPictures m_noPictures;
 };
 
 TEST_F(SidebarFeedsTest, FeedsFillTheirPanelsAndTheOptionMenusReadInOrder)
@@ -94,20 +102,23 @@ TEST_F(SidebarFeedsTest, FeedsFillTheirPanelsAndTheOptionMenusReadInOrder)
     auto form = start();
     for (const char* menu : {"WeatherOpt", "NewsOpt", "AdverOpt"}) {
         QStringList items;
-        for (QAction* action : form->findChild<QMenu*>(menu)->actions())
+        for (QAction* action : form->window().findChild<QMenu*>(menu)->actions())
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
         EXPECT_EQ(items.size(), 5) << menu;
         EXPECT_EQ(items.value(2), "Configure") << menu;
         EXPECT_EQ(items.value(4), "Close") << menu;
     }
+    // Configure opens the settings dialog on the feed's tab.
     QString tab;
-    QObject::connect(form.get(), &MainForm::settingsTabRequested,
-                     [&](const QString& name) { tab = name; });
-    form->findChild<QAction*>("NConfigure")->trigger();
+    QTimer::singleShot(0, &form->settingsForm(), [&] {
+        tab = form->settingsForm().findChild<QTabWidget*>("PC")->currentWidget()->objectName();
+        form->settingsForm().reject();
+    });
+    form->window().findChild<QAction*>("NConfigure")->trigger();
     EXPECT_EQ(tab, "NewsTab");
     for (const char* timer : {"WeatherTimer", "NewsTimer", "AdTimer", "WeatherIsLoadingTimer",
                               "NewsIsLoadingTimer", "AIsLoadingTimer"})
-        EXPECT_NE(form->findChild<QTimer*>(timer), nullptr) << timer;
+        EXPECT_NE(form->window().findChild<QTimer*>(timer), nullptr) << timer;
 
     runFeeds(*form, 20000);
     EXPECT_EQ(text(*form, "TempLabel"), QString::fromUtf8("21°C"));
@@ -115,10 +126,10 @@ TEST_F(SidebarFeedsTest, FeedsFillTheirPanelsAndTheOptionMenusReadInOrder)
     EXPECT_EQ(text(*form, "NTIME1"), "12:15");
     EXPECT_EQ(text(*form, "NTIME2"), "10:30");
     EXPECT_EQ(text(*form, "AdTitle"), "Lanternfly Desktop 2 is out");
-    EXPECT_FALSE(form->findChild<QLabel*>("WeatherPIC")->pixmap().isNull());
+    EXPECT_FALSE(form->window().findChild<QLabel*>("WeatherPIC")->pixmap().isNull());
 
     const QString shot = QStringLiteral(LF_BIN_DIR "/../tests/sidebar-feeds.png");
-    EXPECT_TRUE(form->grab().save(shot)) << shot.toStdString();
+    EXPECT_TRUE(form->window().grab().save(shot)) << shot.toStdString();
     form->FormDestroy();
 }
 

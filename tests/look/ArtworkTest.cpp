@@ -1,4 +1,4 @@
-#include "shell/Artwork.h"
+#include "look/Artwork.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "shell/SidebarStyle.h"
+#include "look/SidebarStyle.h"
 
 #include <QApplication>
 #include <QFontInfo>

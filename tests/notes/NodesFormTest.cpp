@@ -1,7 +1,9 @@
 #include "organizer/NodesForm.h"
 
 #include "app/LFGlobals.h"
+#include "app/SidebarAssembly.h"
 #include "shell/MainForm.h"
+#include "tests/shell/FakeShellPlatform.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -99,20 +101,21 @@ TEST_F(NoteEditingTest, CloseDiscardsTheEditAndTheNextOpeningShowsTheNote)
 class NoteAcrossRestartsTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<MainForm> startSidebar()
+    std::unique_ptr<SidebarAssembly> startSidebar()
     {
         m_globals = LFGlobals();
-        return std::make_unique<MainForm>(m_globals, m_system,
-                                          m_folder.filePath("lanternfly-desktop.INI"));
+        return std::make_unique<SidebarAssembly>(
+            m_globals, m_system, m_folder.filePath("lanternfly-desktop.INI"), m_fakes.platform());
     }
-    static QLabel* nodeLabel(MainForm& sidebar)
+    static QLabel* nodeLabel(SidebarAssembly& sidebar)
     {
-        return sidebar.findChild<QLabel*>(QStringLiteral("NodeLabel"));
+        return sidebar.window().findChild<QLabel*>(QStringLiteral("NodeLabel"));
     }
 
     TestFolder m_folder;
     FakeSystemInfo m_system{m_folder.filePath("lanternfly-desktop")};
     LFGlobals m_globals;
+    FakeShellPlatform m_fakes;
 };
 
 TEST_F(NoteAcrossRestartsTest, FreshInstallShowsThePromptAndEditorOpensOnIt)

@@ -26,9 +26,6 @@ protected:
         m_globals.PrevPeriod = QStringLiteral("PDay");
         m_globals.ReminderEnable = true;
         m_panel.setObjectName(QStringLiteral("OrgPanel"));
-        for (int i = 1; i <= 3; ++i)
-            new QLabel(QStringLiteral("placeholder"), &m_panel);
-        m_panel.findChildren<QLabel*>()[0]->setObjectName(QStringLiteral("ORGLab1"));
     }
     void createDatabase()
     {

@@ -1,6 +1,7 @@
 #include "pictures/Slideshow.h"
 
 #include "app/LFGlobals.h"
+#include "app/SidebarAssembly.h"
 #include "pictures/PicThread.h"
 #include "platform/UserFolders.h"
 #include "shell/MainForm.h"
@@ -61,18 +62,11 @@ private:
 class SlideshowTest : public QObject, public ::testing::Test
 {
 protected:
-    SlideshowTest()
-    {
-        m_picture = new QLabel(&m_sidebar);
-        m_picture->setObjectName("PIC");
-        m_picture->setGeometry(34, 17, 150, 114);
-        m_status = new QLabel("Scaning My Pictures Folder...", &m_sidebar);
-        m_status->setObjectName("PICLabel");
-    }
-
     Slideshow& start()
     {
         m_show = std::make_unique<Slideshow>(m_sidebar, m_files, m_index, m_services, m_folders);
+        m_picture = m_show->pictureBox();
+        m_status = m_show->statusLabel();
         return *m_show;
     }
     QTimer* timer(const char* name) { return m_sidebar.findChild<QTimer*>(name); }
@@ -278,27 +272,31 @@ TEST_F(SlideshowTest, RunsOnTheSidebarsOwnPanel)
     m_folder.write("Temp.ini", {});
     LFGlobals globals;
     FakeSystemInfo system(m_folder.filePath("lanternfly-desktop"));
-    MainForm sidebar(globals, system, m_folder.filePath("lanternfly-desktop.INI"));
-    auto* status = sidebar.findChild<QLabel*>("PICLabel");
+    SidebarPlatform platform;
+    platform.userFolders = &m_folders;
+    SidebarAssembly sidebar(globals, system, m_folder.filePath("lanternfly-desktop.INI"), platform);
+    MainForm& window = sidebar.window();
+    auto* status = window.findChild<QLabel*>("PICLabel");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), "Scaning My Pictures Folder...");
-    Slideshow show(sidebar, sidebar.pictureFiles(), globals.PictureIndex, sidebar, m_folders);
+    Slideshow& show = sidebar.slideshow();
+    show.stop();
     show.PublishPictures({picture("A.jpg"), picture("B.jpg", Qt::darkCyan, {1600, 1200})});
     QSignalSpy shown(&show, &Slideshow::pictureShown);
     show.ShowPicsTimerTimer();
     ASSERT_TRUE(shown.wait(kBound));
     EXPECT_EQ(globals.PictureIndex, 1);
-    EXPECT_EQ(sidebar.findChild<QLabel*>("PIC")->pixmap().size(), QSize(150, 112));
+    EXPECT_EQ(window.findChild<QLabel*>("PIC")->pixmap().size(), QSize(150, 112));
     EXPECT_EQ(status->text(), "");
-    EXPECT_NE(sidebar.findChild<QTimer*>("ShowPicsTimer"), nullptr);
+    EXPECT_NE(window.findChild<QTimer*>("ShowPicsTimer"), nullptr);
     // A screenshot of the lower panels when asked for: LF_SCREENSHOT=/path/to.png
     if (const QString path = qEnvironmentVariable("LF_SCREENSHOT"); !path.isEmpty()) {
-        sidebar.resize(217, 900);
-        sidebar.show();
+        window.resize(217, 900);
+        window.show();
         QApplication::processEvents();
-        QWidget* note = sidebar.findChild<QWidget*>("NodePanel");
-        QWidget* pictures = sidebar.findChild<QWidget*>("PicPanel");
-        sidebar.grab(QRect(0, note->y(), 217, note->height() + pictures->height())).save(path);
+        QWidget* note = window.findChild<QWidget*>("NodePanel");
+        QWidget* pictures = window.findChild<QWidget*>("PicPanel");
+        window.grab(QRect(0, note->y(), 217, note->height() + pictures->height())).save(path);
     }
     show.stop();
     sidebar.FormDestroy();

@@ -33,12 +33,12 @@ protected:
 
     QWidget m_window;
     QWidget* m_panel = new QWidget(&m_window);
-    QLineEdit m_edit{m_panel};
-    QMenu m_menu;
-    QAction* m_desktop = m_menu.addAction(QStringLiteral("Desktop Search"));
-    QAction* m_internet = m_menu.addAction(QStringLiteral("Internet Search"));
     RecordingServices m_services;
-    SearchBox m_box{m_panel, &m_edit, &m_menu, m_desktop, m_internet, &m_window, m_services};
+    SearchBox m_box{m_panel, &m_window, m_services};
+    QLineEdit& m_edit = *m_box.edit();
+    QMenu& m_menu = *m_box.menu();
+    QAction* m_desktop = m_box.desktopItem();
+    QAction* m_internet = m_box.internetItem();
 };
 
 TEST_F(SearchBoxTest, EnterSearchesTheDesktopWhereItIsOffered)
@@ -57,7 +57,7 @@ TEST_F(SearchBoxTest, EnterSearchesTheDesktopWhereItIsOffered)
         QStringLiteral("http://127.0.0.1:4775/?s=relevancy&p=0&q=R%26D%20%231%20%2B%2050%25"));
     EXPECT_EQ(m_edit.text(), QStringLiteral("R&D #1 + 50%"));
 
-    m_desktop->setVisible(false);
+    m_box.offerDesktopSearch(false);
     typeAndEnter(QStringLiteral("two words"));
     ASSERT_EQ(opened().size(), 3u);
     // Unencoded here: opening a web address encodes it.

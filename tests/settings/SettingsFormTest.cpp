@@ -3,6 +3,7 @@
 #include "app/Autostart.h"
 #include "app/LFGlobals.h"
 #include "app/NewsLocationsTable.h"
+#include "app/SettingsChange.h"
 #include "app/SettingsStore.h"
 #include "indexer/IndexParameters.h"
 #include "indexer/IndexerPaths.h"
@@ -38,22 +39,13 @@ protected:
         globals.IndexPrio = 2;
         globals.PrevPeriod = QStringLiteral("PWeek");
         globals.CityName = QStringLiteral("Oakton, XX");
-        for (QTimer* timer : {&weatherTimer, &newsTimer, &orgTimer, &appBarTimer})
-            timer->setInterval(1200000);
     }
 
     std::unique_ptr<SettingsForm> makeForm()
     {
         SettingsFormHooks hooks;
-        hooks.weatherTimer = &weatherTimer;
-        hooks.newsTimer = &newsTimer;
-        hooks.orgTimer = &orgTimer;
-        hooks.appBarTimer = &appBarTimer;
         hooks.saveSettings = [this] {
             SettingsStore::save(settingsPath, globals.settings());
-        };
-        hooks.pagesPerChanged = [this](int pagesPer) {
-            pagesPerSeen = pagesPer;
         };
         hooks.executablePath = QStringLiteral("/opt/lanternfly dir/lanternfly-desktop");
         hooks.showError = [this](const QString& text) {
@@ -62,7 +54,14 @@ protected:
         hooks.showInformation = [this](const QString& text) {
             messages << text;
         };
-        return std::make_unique<SettingsForm>(globals, std::move(hooks));
+        auto form = std::make_unique<SettingsForm>(globals, std::move(hooks));
+        QObject::connect(form.get(), &SettingsForm::settingsChanged,
+                         [this](const SettingsChange& change) {
+                             announced.push_back(change.subjects);
+                             // The values are in place when the change is announced.
+                             pagesPerAnnounced = globals.PagesPer;
+                         });
+        return form;
     }
 
     template <typename T> T* child(SettingsForm& form, const char* name)
@@ -76,8 +75,8 @@ protected:
     TestFolder folder;
     QString settingsPath = folder.filePath(QStringLiteral("lanternfly-desktop.INI"));
     LFGlobals globals;
-    QTimer weatherTimer, newsTimer, orgTimer, appBarTimer;
-    int pagesPerSeen = 0;
+    std::vector<unsigned> announced;
+    int pagesPerAnnounced = 0;
     QStringList errors;
     QStringList messages;
 };
@@ -124,7 +123,7 @@ TEST_F(SettingsFormTest, ShowingLoadsTheVariables)
     EXPECT_TRUE(child<QRadioButton>(*form, "PMonth")->isChecked());
 }
 
-TEST_F(SettingsFormTest, SaveTakesTheControlsBackAndRearmsTheTimers)
+TEST_F(SettingsFormTest, SaveTakesTheControlsBackAndAnnouncesThem)
 {
     globals.WeatherUnits = QStringLiteral("X");
     auto form = makeForm();
@@ -142,16 +141,12 @@ TEST_F(SettingsFormTest, SaveTakesTheControlsBackAndRearmsTheTimers)
     EXPECT_EQ(globals.WeatherUnits, QStringLiteral("F"));
     EXPECT_EQ(globals.TimeZone, -5);
     EXPECT_EQ(globals.PagesPer, 50);
-    EXPECT_EQ(pagesPerSeen, 50);
+    EXPECT_EQ(pagesPerAnnounced, 50);
     EXPECT_EQ(globals.PrevPeriod, QStringLiteral("PYear"));
     EXPECT_TRUE(globals.IsAppBar);
 
-    const std::pair<QTimer*, int> rearmed[] = {
-        {&weatherTimer, 200}, {&newsTimer, 600}, {&orgTimer, 100}, {&appBarTimer, 2500}};
-    for (const auto& [timer, interval] : rearmed) {
-        EXPECT_TRUE(timer->isActive());
-        EXPECT_EQ(timer->interval(), interval);
-    }
+    // Everything the dialog edits, whether it changed or not: a save fetches anew.
+    EXPECT_EQ(announced, std::vector<unsigned>{SettingsChange::everything().subjects});
 
     const SettingsValues stored = SettingsStore::load(settingsPath);
     EXPECT_EQ(stored.WeatherInterval, 2700000);
@@ -193,7 +188,7 @@ TEST_F(SettingsFormTest, CloseChangesNothing)
     EXPECT_EQ(globals.settings(), before);
     EXPECT_FALSE(QFileInfo::exists(settingsPath));
     EXPECT_FALSE(QFileInfo::exists(Autostart::entryPath()));
-    EXPECT_FALSE(weatherTimer.isActive());
+    EXPECT_TRUE(announced.empty());
 }
 
 TEST_F(SettingsFormTest, SaveAppliesAutostartAndTheIndexingProfile)
@@ -278,7 +273,7 @@ TEST_F(SettingsFormTest, WriteFailureIsReportedAfterEverythingApplied)
     EXPECT_TRUE(log.contains(QStringLiteral("settings not saved: ") + expected))
         << log.toStdString();
     EXPECT_EQ(globals.WeatherInterval, 3600000);
-    EXPECT_TRUE(appBarTimer.isActive());
+    EXPECT_EQ(announced.size(), 1u);
 }
 
 TEST_F(SettingsFormTest, UseThisCityTakesTheSelectedEntry)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/SidebarAssembly.h"
 #include "platform/Clock.h"
 #include "platform/Notifier.h"
 #include "platform/ScreenEdgeDock.h"
 #include "platform/UrlOpener.h"
-#include "shell/MainForm.h"
+#include "platform/UserFolders.h"
 
 #include <QStringList>
 
@@ -45,11 +46,16 @@ struct FakeShellPlatform
         QDateTime now() const override { return time; }
         QDateTime time = QDateTime(QDate(2026, 12, 11), QTime(9, 5));
     };
+    // The user has no pictures folder: the slideshow finds nothing.
+    struct NoPictures : UserFolders
+    {
+        QString picturesFolder() const override { return {}; }
+    };
 
     // The results server takes any free port, so tests can run side by side.
-    ShellPlatform platform()
+    SidebarPlatform platform()
     {
-        return {&dock, &notifier, &opener, &clock, 0, [this] {
+        return {&dock, &notifier, &opener, &clock, &folders, 0, [this] {
                     return trayHost;
                 }};
     }
@@ -60,4 +66,5 @@ struct FakeShellPlatform
     RecordingNotifier notifier;
     Opener opener;
     FixedClock clock;
+    NoPictures folders;
 };

@@ -1,8 +1,18 @@
 #include "shell/MainForm.h"
 
 #include "app/LFGlobals.h"
+#include "app/SettingsForm.h"
 #include "app/SettingsStore.h"
-#include "shell/SidebarStyle.h"
+#include "app/SidebarAssembly.h"
+#include "app/SidebarSettings.h"
+#include "feeds/NewsFeed.h"
+#include "feeds/WeatherFeed.h"
+#include "look/SidebarStyle.h"
+#include "organizer/OrgPanelController.h"
+#include "organizer/ShedulerForm.h"
+#include "shell/DockController.h"
+#include "shell/SidebarTray.h"
+#include "tests/settings/ConfigHome.h"
 #include "tests/shell/FakeShellPlatform.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,27 +35,27 @@ namespace {
 class MainFormTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<MainForm> start(int osMajorVersion = 5,
-                                    const QString& programFolder = QString())
+    std::unique_ptr<SidebarAssembly> start(int osMajorVersion = 5,
+                                           const QString& programFolder = QString())
     {
         m_system = std::make_unique<FakeSystemInfo>(
             (programFolder.isEmpty() ? m_folder.path() : programFolder) + "/lanternfly-desktop",
             osMajorVersion);
-        auto form = std::make_unique<MainForm>(
+        auto sidebar = std::make_unique<SidebarAssembly>(
             m_globals, *m_system, m_folder.filePath("lanternfly-desktop.INI"), m_fakes.platform());
-        form->show();
+        sidebar->window().show();
         QApplication::processEvents();
-        return form;
+        return sidebar;
     }
-    QWidget* child(MainForm& form, const char* name)
+    QWidget* child(SidebarAssembly& sidebar, const char* name)
     {
-        auto* widget = form.findChild<QWidget*>(QString::fromLatin1(name));
+        auto* widget = sidebar.window().findChild<QWidget*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    QAction* item(MainForm& form, const char* name)
+    QAction* item(SidebarAssembly& sidebar, const char* name)
     {
-        return form.trayMenu()->findChild<QAction*>(QString::fromLatin1(name));
+        return sidebar.tray().menu()->findChild<QAction*>(QString::fromLatin1(name));
     }
     void markFirstRunDone() { m_folder.write("Temp.ini", {}); }
 
@@ -71,7 +82,7 @@ TEST_F(MainFormTest, PanelStackInOrderWithDocumentedHeights)
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), QRect(0, panel.top, 217, panel.height)) << panel.name;
     }
-    EXPECT_EQ(form->width(), 217);
+    EXPECT_EQ(form->window().width(), 217);
     EXPECT_EQ(child(*form, "BackImage")->y(), 865);
     for (const char* name : {"AddImage", "MinimizeImage", "CloseImage"})
         EXPECT_EQ(child(*form, name)->size(), QSize(17, 17)) << name;
@@ -100,10 +111,10 @@ TEST_F(MainFormTest, CheckItemsAndCloseControlsDriveTheStack)
     QApplication::processEvents();
     EXPECT_FALSE(child(*form, "ClockPanel")->isVisible());
     EXPECT_FALSE(item(*form, "ClockCheck")->isChecked());
-    EXPECT_FALSE(form->currentSettings().ClockShowing);
+    EXPECT_FALSE(form->settings().current().ClockShowing);
 
     // The same through the option menu's Close item.
-    form->findChild<QAction*>("AClose")->trigger();
+    form->window().findChild<QAction*>("AClose")->trigger();
     EXPECT_FALSE(child(*form, "AdPanel")->isVisible());
     EXPECT_FALSE(item(*form, "AdCheck")->isChecked());
 }
@@ -121,9 +132,9 @@ TEST_F(MainFormTest, SettingsReachVariablesAndControls)
     EXPECT_EQ(m_globals.PagesPer, 15);
     EXPECT_FALSE(child(*form, "NewsPanel")->isVisible());
     EXPECT_FALSE(item(*form, "NewsCheck")->isChecked());
-    EXPECT_EQ(form->findChild<QLabel*>("NodeLabel")->text(), "Buy milk");
+    EXPECT_EQ(form->window().findChild<QLabel*>("NodeLabel")->text(), "Buy milk");
     for (const char* name : {"NTITLE1", "NCONTENT2", "AdTitle", "AdBody2"})
-        EXPECT_TRUE(form->findChild<QLabel*>(name)->text().isEmpty()) << name;
+        EXPECT_TRUE(form->window().findChild<QLabel*>(name)->text().isEmpty()) << name;
 
     form->FormDestroy();
     const QByteArray saved = m_folder.read("lanternfly-desktop.INI");
@@ -164,14 +175,14 @@ TEST_F(MainFormTest, UnwritableFirstRunMarkerIsReportedOnceAndTheRuleRunsOnce)
     EXPECT_TRUE(m_fakes.notifier.shown[0].startsWith("Error!|Cannot create file \"" +
                                                      m_folder.filePath("gone/Temp.ini")))
         << m_fakes.notifier.shown[0].toStdString();
-    EXPECT_TRUE(form->findChildren<QMessageBox*>().isEmpty());
+    EXPECT_TRUE(form->window().findChildren<QMessageBox*>().isEmpty());
 }
 
 TEST_F(MainFormTest, DesktopSearchOfferedOnVersionFiveOnly)
 {
     markFirstRunDone();
-    EXPECT_TRUE(start(5)->findChild<QAction*>("DesktopSearch1")->isVisible());
-    EXPECT_FALSE(start(6)->findChild<QAction*>("DesktopSearch1")->isVisible());
+    EXPECT_TRUE(start(5)->window().findChild<QAction*>("DesktopSearch1")->isVisible());
+    EXPECT_FALSE(start(6)->window().findChild<QAction*>("DesktopSearch1")->isVisible());
 }
 
 TEST_F(MainFormTest, SaveErrorAtExitIsAnnouncedAndExitGoesOn)
@@ -205,15 +216,34 @@ TEST_F(MainFormTest, SettingsFileThatCouldNotBeReadIsNeverWrittenOver)
         << log;
     // Defaults, not zeros, while the file is out of reach.
     EXPECT_EQ(m_globals.settings(), SettingsValues{});
-    EXPECT_EQ(form->currentSettings(), SettingsValues{});
+    EXPECT_EQ(form->settings().current(), SettingsValues{});
 
     QDir().rmdir(path);
     m_folder.write("lanternfly-desktop.INI", "[Search]\nPagesPer=40\n[MainForm]\nIsAppBar=0\n");
-    EXPECT_THROW(form->saveSettings(), SettingsWriteError);
+    EXPECT_THROW(form->settings().save(), SettingsWriteError);
     form->FormDestroy();
     QApplication::processEvents();
     EXPECT_EQ(m_folder.read("lanternfly-desktop.INI"),
               "[Search]\nPagesPer=40\n[MainForm]\nIsAppBar=0\n");
+}
+
+TEST_F(MainFormTest, SavedSettingsRearmTheTimersOfThePartsThatFollowThem)
+{
+    // Save writes the autostart entry and the indexing profile there.
+    TemporaryConfigHome configHome;
+    markFirstRunDone();
+    auto sidebar = start();
+    sidebar->settingsForm().show();
+    sidebar->settingsForm().SaveExecute();
+    // Weather and news fetched anew, the upcoming events rebuilt, the sidebar docked or floated.
+    const std::pair<QTimer*, int> rearmed[] = {{sidebar->weather().downloadTimer(), 200},
+                                               {sidebar->news().downloadTimer(), 600},
+                                               {sidebar->sheduler().panel()->refreshTimer(), 100},
+                                               {sidebar->window().dock().appBarTimer(), 2500}};
+    for (const auto& [timer, interval] : rearmed) {
+        EXPECT_TRUE(timer->isActive()) << timer->objectName().toStdString();
+        EXPECT_EQ(timer->interval(), interval) << timer->objectName().toStdString();
+    }
 }
 
 TEST_F(MainFormTest, PopupMenusCarryTheRedSideLine)
@@ -221,7 +251,7 @@ TEST_F(MainFormTest, PopupMenusCarryTheRedSideLine)
     QApplication::setStyle(new SidebarStyle);
     markFirstRunDone();
     auto form = start();
-    QMenu* menu = form->trayMenu();
+    QMenu* menu = form->tray().menu();
     menu->ensurePolished();
     menu->adjustSize();
     const QImage image = menu->grab().toImage();

@@ -1,8 +1,10 @@
 // Runs under dbus-run-session: a private session bus per test process.
 #include "app/LFGlobals.h"
+#include "app/SidebarAssembly.h"
 #include "platform/ApplicationId.h"
 #include "platform/InstanceBusName.h"
 #include "platform/Notifier.h"
+#include "shell/DesktopServices.h"
 #include "shell/MainForm.h"
 #include "tests/shell/FakeShellPlatform.h"
 #include "tests/support/TestSupport.h"
@@ -84,12 +86,13 @@ TEST(ShellBusTest, NoticesNeverWaitForTheServiceAndKeepTheirOrder)
     const FakeSystemInfo system(folder.filePath("lanternfly-desktop"));
     LFGlobals globals;
     FakeShellPlatform fakes;
-    ShellPlatform platform = fakes.platform();
+    SidebarPlatform platform = fakes.platform();
     platform.notifier = nullptr; // the real one, on the test's private bus
-    MainForm form(globals, system, folder.filePath("lanternfly-desktop.INI"), platform);
+    SidebarAssembly sidebar(globals, system, folder.filePath("lanternfly-desktop.INI"), platform);
     // Only the notices of this test: no feed downloads and their failures.
-    for (QTimer* timer : form.findChildren<QTimer*>())
+    for (QTimer* timer : sidebar.window().findChildren<QTimer*>())
         timer->stop();
+    DesktopServices& form = sidebar.services();
 
     // The service sits on this very thread: a call that waited for its answer
     // would find it unanswered and time out.

@@ -1,4 +1,8 @@
 #include "app/LFGlobals.h"
+#include "shell/ClockPanel.h"
+#include "shell/DesktopServices.h"
+#include "shell/DockController.h"
+#include "shell/MainForm.h"
 #include "tests/shell/FakeShellPlatform.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,8 +27,11 @@ protected:
     {
         m_folder.write("Temp.ini", {});
         m_system = std::make_unique<FakeSystemInfo>(m_folder.filePath("lanternfly-desktop"));
-        m_form = std::make_unique<MainForm>(
+        m_sidebar = std::make_unique<SidebarAssembly>(
             m_globals, *m_system, m_folder.filePath("lanternfly-desktop.INI"), m_fakes.platform());
+        m_form = &m_sidebar->window();
+        m_services = &m_sidebar->services();
+        m_dock = &m_form->dock();
     }
     QString text(const char* label) { return m_form->findChild<QLabel*>(label)->text(); }
 
@@ -32,15 +39,18 @@ protected:
     LFGlobals m_globals;
     FakeShellPlatform m_fakes;
     std::unique_ptr<FakeSystemInfo> m_system;
-    std::unique_ptr<MainForm> m_form;
+    std::unique_ptr<SidebarAssembly> m_sidebar;
+    MainForm* m_form = nullptr;
+    DesktopServices* m_services = nullptr;
+    DockController* m_dock = nullptr;
 };
 
 TEST_F(ShellServicesTest, BalloonGoesToTheServiceAndTheLogFromAnyThread)
 {
     testing::internal::CaptureStderr();
     std::thread worker([this] {
-        m_form->ShowBaloon("Error of recieving News",
-                           "Bad Internet Connetion\r\nPlease, check up connection", 3, 15);
+        m_services->ShowBaloon("Error of recieving News",
+                               "Bad Internet Connetion\r\nPlease, check up connection", 3, 15);
     });
     worker.join();
     EXPECT_TRUE(m_fakes.notifier.shown.isEmpty()) << "handled on the user-interface thread";
@@ -58,10 +68,10 @@ TEST_F(ShellServicesTest, BalloonGoesToTheServiceAndTheLogFromAnyThread)
 
 TEST_F(ShellServicesTest, OpenUrlEncodesWebAddressesAndIgnoresEmptyOnes)
 {
-    m_form->OpenURL("");
-    m_form->OpenURL("http://h.example/a b?q=\xC3\xA9");
-    m_form->OpenURL("/tmp/a b.txt");
-    std::thread worker([this] { m_form->OpenURL("http://127.0.0.1:4775/?q=a b"); });
+    m_services->OpenURL("");
+    m_services->OpenURL("http://h.example/a b?q=\xC3\xA9");
+    m_services->OpenURL("/tmp/a b.txt");
+    std::thread worker([this] { m_services->OpenURL("http://127.0.0.1:4775/?q=a b"); });
     worker.join();
     QApplication::processEvents();
     EXPECT_EQ(m_fakes.opener.opened, QStringList({"http://h.example/a%20b?q=%C3%A9", "/tmp/a b.txt",
@@ -72,10 +82,10 @@ TEST_F(ShellServicesTest, OpenUrlEncodesWebAddressesAndIgnoresEmptyOnes)
 // is no UTF-8 still names the very file; Qt passes such escapes on untouched.
 TEST_F(ShellServicesTest, OpenFileHandsOverThePathsOwnBytes)
 {
-    m_form->OpenFile("");
-    std::thread worker([this] { m_form->OpenFile("/tmp/caf\xe9 menu.txt"); });
+    m_services->OpenFile("");
+    std::thread worker([this] { m_services->OpenFile("/tmp/caf\xe9 menu.txt"); });
     worker.join();
-    m_form->OpenFile("/tmp/caf\xc3\xa9.txt");
+    m_services->OpenFile("/tmp/caf\xc3\xa9.txt");
     QApplication::processEvents();
     EXPECT_EQ(m_fakes.opener.opened,
               QStringList({"file:///tmp/caf%C3%A9.txt", "file:///tmp/caf%E9%20menu.txt"}));
@@ -88,12 +98,12 @@ TEST_F(ShellServicesTest, ClockBlinksAndSpeaksTheUserLocale)
 {
     const QLocale locale = QLocale::system();
     EXPECT_EQ(text("TimeLabel"), "00:00");
-    m_form->ClockTimerTimer();
+    m_sidebar->clock().ClockTimerTimer();
     EXPECT_EQ(text("TimeLabel"), "09 05");
-    m_form->ClockTimerTimer();
+    m_sidebar->clock().ClockTimerTimer();
     EXPECT_EQ(text("TimeLabel"), "09:05");
     m_fakes.clock.time = QDateTime(QDate(2026, 12, 11), QTime(21, 5));
-    m_form->ClockTimerTimer();
+    m_sidebar->clock().ClockTimerTimer();
     EXPECT_EQ(text("TimeLabel"), "21 05");
     EXPECT_EQ(text("DayOfWeek"), locale.dayName(5));
     EXPECT_EQ(text("LDate"), locale.monthName(12) + " 11 2026");
@@ -111,14 +121,14 @@ TEST_F(ShellServicesTest, DockingFollowsIsAppBar)
     EXPECT_EQ(m_fakes.dock.calls.first(), "prepare");
     EXPECT_TRUE(m_fakes.dock.calls.contains(
         "reserve 217 of " + QString::number(QGuiApplication::primaryScreen()->geometry().width())));
-    EXPECT_EQ(m_form->AppBarRecord().width(), 217);
-    EXPECT_EQ(m_form->AppBarRecord().right(), QGuiApplication::primaryScreen()->geometry().right());
+    EXPECT_EQ(m_dock->AppBarRecord().width(), 217);
+    EXPECT_EQ(m_dock->AppBarRecord().right(), QGuiApplication::primaryScreen()->geometry().right());
     EXPECT_EQ(m_form->windowOpacity(), 1.0);
 
     // Moved away, it comes back to where it was docked.
     m_form->move(10, 10);
-    m_form->AllignCheckTimerTimer();
-    EXPECT_EQ(m_form->pos(), m_form->AppBarRecord().topLeft());
+    m_dock->AllignCheckTimerTimer();
+    EXPECT_EQ(m_form->pos(), m_dock->AppBarRecord().topLeft());
 
     // Hidden, it gives its strip back and stays transparent.
     m_fakes.dock.calls.clear();
@@ -133,8 +143,8 @@ TEST_F(ShellServicesTest, DockingFollowsIsAppBar)
     m_form->ShowApp();
     EXPECT_FALSE(m_fakes.dock.calls.filter("reserve").size());
     EXPECT_TRUE(m_fakes.dock.calls.contains("above"));
-    EXPECT_EQ(m_form->appBarTimer()->interval(), 2500);
-    EXPECT_FALSE(m_form->appBarTimer()->isActive());
+    EXPECT_EQ(m_dock->appBarTimer()->interval(), 2500);
+    EXPECT_FALSE(m_dock->appBarTimer()->isActive());
     EXPECT_EQ(m_form->windowOpacity(), 1.0);
 }
 
@@ -155,7 +165,7 @@ TEST_F(ShellServicesTest, WithoutATrayTheFirstHideSaysHowToShowTheSidebarAgain)
     // Hidden, a bound key brings it back with the keyboard in the search box.
     m_form->ToggleApp();
     EXPECT_FALSE(m_form->isVisible());
-    m_form->FocusSearch();
+    m_sidebar->FocusSearch();
     QApplication::processEvents();
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_EQ(m_form->focusWidget(), m_form->findChild<QWidget*>("SearchEdit"));

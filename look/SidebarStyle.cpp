@@ -1,7 +1,7 @@
-#include "shell/SidebarStyle.h"
+#include "look/SidebarStyle.h"
 
-#include "shell/ShellLog.h"
-#include "shell/WindowAnimator.h"
+#include "look/LookLog.h"
+#include "look/WindowAnimator.h"
 
 #include <QApplication>
 #include <QFile>
@@ -55,7 +55,7 @@ void SidebarStyle::installFontSubstitutes()
         if (QFile::exists(QString::fromLatin1(file)))
             tahoma |= QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0;
     if (!tahoma) {
-        qCInfo(lcShell) << "no Tahoma font file found, DejaVu Sans stands in";
+        qCInfo(lcLook) << "no Tahoma font file found, DejaVu Sans stands in";
         QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans")});
     }
 }

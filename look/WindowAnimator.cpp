@@ -1,4 +1,4 @@
-#include "shell/WindowAnimator.h"
+#include "look/WindowAnimator.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "shell/Artwork.h"
+#include "look/Artwork.h"
 
-#include "shell/ShellLog.h"
+#include "look/LookLog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -40,7 +40,7 @@ QPixmap picture(const QString& name, QSize size, const QColor& standInColour)
     const qreal ratio = screenRatio();
     QPixmap pixmap = loadAtRatio(folder() + name + QStringLiteral(".png"), ratio);
     if (pixmap.isNull()) {
-        qCWarning(lcShell) << "picture missing or unreadable, drawing a plain one:" << name;
+        qCWarning(lcLook) << "picture missing or unreadable, drawing a plain one:" << name;
         return standIn(size, ratio, standInColour);
     }
     if (pixmap.deviceIndependentSize().toSize() != size) {
@@ -63,7 +63,7 @@ QIcon icon(const QString& name)
             result.addPixmap(pixmap);
     }
     if (result.isNull())
-        qCWarning(lcShell) << "icon missing or unreadable:" << name;
+        qCWarning(lcLook) << "icon missing or unreadable:" << name;
     return result;
 }
 
