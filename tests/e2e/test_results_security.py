@@ -282,7 +282,10 @@ class PortOfAnotherUserTest(SidebarTestCase):
              "s = socket.socket()\n"
              # Connections of an earlier test's server may linger on the port,
              # and a unit test running beside this one may hold it a moment.
+             # Closed ones stay in TIME-WAIT for a minute, which only
+             # SO_REUSEPORT lets another user's socket bind past.
              "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+             "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)\n"
              "for _ in range(150):\n"
              "    try: s.bind(('127.0.0.1', 4775)); break\n"
              "    except OSError: time.sleep(0.2)\n"
