@@ -1,7 +1,7 @@
 #include "app/Autostart.h"
 
 #include "app/AppLog.h"
-#include "app/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

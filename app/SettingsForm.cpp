@@ -2,14 +2,14 @@
 
 #include "app/AppLog.h"
 #include "app/Autostart.h"
-#include "app/CityLookup.h"
 #include "app/IndexProfile.h"
-#include "app/LFGlobals.h"
-#include "app/NewsLocationsTable.h"
-#include "app/SettingsChange.h"
 #include "app/SettingsStore.h"
+#include "core/LFGlobals.h"
+#include "core/NewsLocationsTable.h"
+#include "core/SettingsChange.h"
+#include "core/SidebarServices.h"
+#include "feeds/CityLookup.h"
 #include "feeds/FeedFetcher.h"
-#include "shell/SidebarServices.h"
 
 #include <QApplication>
 #include <QButtonGroup>

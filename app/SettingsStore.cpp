@@ -1,7 +1,7 @@
 #include "app/SettingsStore.h"
 
-#include "app/AtomicFile.h"
-#include "app/IniDocument.h"
+#include "core/AtomicFile.h"
+#include "core/IniDocument.h"
 
 #include <QFile>
 #include <QFileInfo>

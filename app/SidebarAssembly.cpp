@@ -1,11 +1,12 @@
 #include "app/SidebarAssembly.h"
 
 #include "app/AppLog.h"
-#include "app/LFGlobals.h"
-#include "app/SettingsChange.h"
 #include "app/SettingsForm.h"
 #include "app/SettingsStore.h"
 #include "app/SidebarSettings.h"
+#include "core/LFGlobals.h"
+#include "core/SettingsChange.h"
+#include "core/UrlEncoding.h"
 #include "feeds/AdvertFeed.h"
 #include "feeds/HttpFetcher.h"
 #include "feeds/NewsFeed.h"
@@ -31,7 +32,6 @@
 #include "shell/MainForm.h"
 #include "shell/SidebarPanel.h"
 #include "shell/SidebarTray.h"
-#include "shell/UrlEncoding.h"
 
 #include <QMessageBox>
 #include <QSystemTrayIcon>

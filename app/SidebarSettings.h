@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsValues.h"
+#include "core/SettingsValues.h"
 
 #include <QString>
 

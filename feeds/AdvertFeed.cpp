@@ -1,8 +1,8 @@
 #include "feeds/AdvertFeed.h"
 
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
+#include "core/SidebarServices.h"
 #include "feeds/FeedLabel.h"
-#include "shell/SidebarServices.h"
 
 namespace {
 

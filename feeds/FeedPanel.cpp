@@ -1,9 +1,9 @@
 #include "feeds/FeedPanel.h"
 
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
+#include "core/SidebarServices.h"
 #include "feeds/FeedRules.h"
 #include "feeds/FeedsLog.h"
-#include "shell/SidebarServices.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "feeds/FeedRules.h"
 
-#include "shell/SidebarServices.h"
+#include "core/SidebarServices.h"
 
 namespace FeedRules {
 

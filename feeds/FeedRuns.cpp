@@ -1,6 +1,6 @@
 #include "feeds/FeedRuns.h"
 
-#include "app/DateTimeValue.h"
+#include "core/DateTimeValue.h"
 #include "feeds/FeedError.h"
 #include "feeds/FeedFetcher.h"
 #include "feeds/FeedsLog.h"

@@ -1,6 +1,6 @@
 #include "feeds/ForecastCache.h"
 
-#include "app/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "feeds/NewsDocument.h"
 
-#include "app/DateTimeValue.h"
-#include "app/TextUtils.h"
+#include "core/DateTimeValue.h"
+#include "core/TextUtils.h"
 #include "feeds/UseXML.h"
 
 #include <QTimeZone>

@@ -1,11 +1,11 @@
 #include "feeds/NewsFeed.h"
 
-#include "app/LFGlobals.h"
-#include "app/SettingsChange.h"
+#include "core/LFGlobals.h"
+#include "core/SettingsChange.h"
+#include "core/SidebarServices.h"
 #include "feeds/FeedError.h"
 #include "feeds/FeedLabel.h"
 #include "feeds/FeedRules.h"
-#include "shell/SidebarServices.h"
 
 #include <QLabel>
 #include <QTextDocumentFragment>

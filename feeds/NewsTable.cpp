@@ -1,6 +1,6 @@
 #include "feeds/NewsTable.h"
 
-#include "app/DateTimeValue.h"
+#include "core/DateTimeValue.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "feeds/ServiceAddresses.h"
 
-#include "app/IniDocument.h"
+#include "core/IniDocument.h"
 #include "feeds/FeedsLog.h"
 
 #include <QFile>

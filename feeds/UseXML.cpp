@@ -1,6 +1,6 @@
 #include "feeds/UseXML.h"
 
-#include "app/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "feeds/FeedError.h"
 #include "feeds/FeedFetcher.h"
 

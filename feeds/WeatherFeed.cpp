@@ -1,10 +1,10 @@
 #include "feeds/WeatherFeed.h"
 
-#include "app/LFGlobals.h"
-#include "app/SettingsChange.h"
+#include "core/LFGlobals.h"
+#include "core/SettingsChange.h"
+#include "core/SidebarServices.h"
 #include "feeds/FeedLabel.h"
 #include "feeds/FeedRules.h"
-#include "shell/SidebarServices.h"
 
 #include <QFile>
 #include <QIcon>

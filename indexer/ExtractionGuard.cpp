@@ -1,6 +1,6 @@
 #include "indexer/ExtractionGuard.h"
 
-#include "app/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "indexer/IndexerLog.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "indexer/IndexParameters.h"
 
-#include "app/AtomicFile.h"
-#include "app/IniDocument.h"
+#include "core/AtomicFile.h"
+#include "core/IniDocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "indexer/IndexerSupervisor.h"
 
-#include "indexer/IndexCommand.h"
+#include "indexer/IndexExitCode.h"
 #include "indexer/IndexerLog.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "indexer/StatementProvider.h"
 
-#include "app/DateTimeValue.h"
+#include "core/DateTimeValue.h"
 #include "indexer/FileCatalog.h"
 #include "indexer/PathOrder.h"
 #include "indexer/StatementParser.h"

@@ -1,6 +1,6 @@
 #include "organizer/NodesForm.h"
 
-#include "app/TextUtils.h"
+#include "core/TextUtils.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "organizer/OrgPanelController.h"
 
-#include "app/LFGlobals.h"
-#include "app/SettingsChange.h"
+#include "core/LFGlobals.h"
+#include "core/SettingsChange.h"
+#include "core/SidebarServices.h"
 #include "organizer/EventStore.h"
 #include "organizer/OrgPanelHost.h"
 #include "organizer/OrganizerLog.h"
 #include "organizer/UpcomingEvents.h"
 #include "platform/Clock.h"
-#include "shell/SidebarServices.h"
 
 #include <QApplication>
 #include <QFontMetrics>

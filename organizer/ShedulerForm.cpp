@@ -1,6 +1,6 @@
 #include "organizer/ShedulerForm.h"
 
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
 #include "organizer/CalendarView.h"
 #include "organizer/OrgPanelController.h"
 #include "organizer/OrganizerLog.h"

@@ -1,10 +1,10 @@
 #include "pictures/Slideshow.h"
 
+#include "core/SidebarServices.h"
 #include "pictures/PicThread.h"
 #include "pictures/PictureDecoder.h"
 #include "pictures/PicturesLog.h"
 #include "pictures/ShowOrder.h"
-#include "shell/SidebarServices.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "platform/InstanceBusName.h"
 
-#include "platform/ApplicationId.h"
+#include "core/ApplicationId.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,6 +1,6 @@
 #include "search/ResultPages.h"
 
-#include "app/DateTimeValue.h"
+#include "core/DateTimeValue.h"
 #include "search/ResultsTable.h"
 #include "search/SearchState.h"
 #include "search/WebText.h"

@@ -1,10 +1,10 @@
 #include "search/ResultsRequestHandler.h"
 
+#include "core/SidebarServices.h"
 #include "platform/TcpSocketTable.h"
 #include "search/QueryParameters.h"
 #include "search/SearchLog.h"
 #include "search/WebText.h"
-#include "shell/SidebarServices.h"
 
 #include <QDir>
 #include <QFile>

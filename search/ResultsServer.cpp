@@ -1,9 +1,9 @@
 #include "search/ResultsServer.h"
 
+#include "core/SidebarServices.h"
 #include "platform/TcpSocketTable.h"
 #include "search/ResultsRequestHandler.h"
 #include "search/SearchLog.h"
-#include "shell/SidebarServices.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,8 +1,8 @@
 #include "search/SearchBox.h"
 
+#include "core/SidebarServices.h"
 #include "look/Artwork.h"
 #include "search/WebText.h"
-#include "shell/SidebarServices.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

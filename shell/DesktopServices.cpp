@@ -1,9 +1,9 @@
 #include "shell/DesktopServices.h"
 
+#include "core/UrlEncoding.h"
 #include "platform/Notifier.h"
 #include "platform/UrlOpener.h"
 #include "shell/ShellLog.h"
-#include "shell/UrlEncoding.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/SidebarServices.h"
+#include "core/SidebarServices.h"
 
 #include <QObject>
 

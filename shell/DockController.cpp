@@ -1,7 +1,7 @@
 #include "shell/DockController.h"
 
-#include "app/LFGlobals.h"
-#include "app/SettingsChange.h"
+#include "core/LFGlobals.h"
+#include "core/SettingsChange.h"
 #include "platform/ScreenEdgeDock.h"
 #include "shell/ShellLog.h"
 

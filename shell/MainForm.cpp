@@ -1,12 +1,12 @@
 #include "shell/MainForm.h"
 
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
+#include "core/SidebarServices.h"
 #include "look/Artwork.h"
 #include "shell/ClickableImage.h"
 #include "shell/DockController.h"
 #include "shell/ShellLog.h"
 #include "shell/SidebarPanel.h"
-#include "shell/SidebarServices.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -2,11 +2,11 @@
 // cheapest answer it gives (a picture) without the check, with the kernel's
 // exact lookup and with reading the socket tables of /proc, each with a
 // number of other open connections on the machine.
+#include "core/SidebarServices.h"
+#include "core/UrlEncoding.h"
 #include "indexer/StatementProvider.h"
 #include "platform/TcpSocketTable.h"
 #include "search/ResultsRequestHandler.h"
-#include "shell/SidebarServices.h"
-#include "shell/UrlEncoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // for the results-server benchmark (run_bench.sh). Usage:
 //   lf_results_bench_server <program folder with images/> <port>
 // The catalogue is the one IndexerPaths names ($XDG_CACHE_HOME/...).
+#include "core/SidebarServices.h"
+#include "core/UrlEncoding.h"
 #include "search/BD.h"
 #include "search/ResultsService.h"
-#include "shell/SidebarServices.h"
-#include "shell/UrlEncoding.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // The city search's answer, and the list entries made from it.
-#include "app/CityLookup.h"
+#include "feeds/CityLookup.h"
 #include "feeds/FeedError.h"
 #include "fuzz/targets/FuzzSupport.h"
 

@@ -2,12 +2,12 @@
 // body and content type, browser headers and peer (of this user or another),
 // against a small images folder with a secret beside it and an index whose
 // hits carry the searched text into the pages.
+#include "core/SidebarServices.h"
+#include "core/UrlEncoding.h"
 #include "fuzz/targets/FuzzSupport.h"
 #include "indexer/StatementParser.h"
 #include "indexer/StatementProvider.h"
 #include "search/ResultsRequestHandler.h"
-#include "shell/SidebarServices.h"
-#include "shell/UrlEncoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Addresses handed to the desktop: any text, web address or not.
+#include "core/UrlEncoding.h"
 #include "fuzz/targets/FuzzSupport.h"
-#include "shell/UrlEncoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

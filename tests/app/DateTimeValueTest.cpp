@@ -1,4 +1,4 @@
-#include "app/DateTimeValue.h"
+#include "core/DateTimeValue.h"
 
 #include <QLocale>
 

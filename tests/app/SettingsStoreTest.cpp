@@ -1,8 +1,8 @@
 #include "app/SettingsStore.h"
 
-#include "app/IniDocument.h"
-#include "app/LFGlobals.h"
-#include "app/NewsLocationsTable.h"
+#include "core/IniDocument.h"
+#include "core/LFGlobals.h"
+#include "core/NewsLocationsTable.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/TextUtils.h"
+#include "core/TextUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,8 @@ TEST(TextUtilsTest, ReplaceLineBreaksOneForOne)
         const char* expected;
     } cases[] = {
         {"a\r\nb", " ", "a  b"}, // CR and LF each become one blank
-        {"a\nb\rc", " ", "a b c"},
-        {"\r\n\r\n", "", ""},
-        {"no breaks", "-", "no breaks"},
-        {"x\ny", "<br>", "x<br>y"},
+        {"a\nb\rc", " ", "a b c"},       {"\r\n\r\n", "", ""},
+        {"no breaks", "-", "no breaks"}, {"x\ny", "<br>", "x<br>y"},
     };
     for (const auto& c : cases) {
         QString destination = "kept:";

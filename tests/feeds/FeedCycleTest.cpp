@@ -1,4 +1,4 @@
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
 #include "feeds/AdvertFeed.h"
 #include "feeds/NewsFeed.h"
 #include "feeds/WeatherFeed.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/SidebarServices.h"
 #include "feeds/FeedFetcher.h"
-#include "shell/SidebarServices.h"
 
 #include <QByteArray>
 #include <QFile>

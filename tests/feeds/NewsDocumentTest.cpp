@@ -1,6 +1,6 @@
 #include "feeds/NewsDocument.h"
 
-#include "app/DateTimeValue.h"
+#include "core/DateTimeValue.h"
 #include "feeds/NewsTable.h"
 #include "feeds/UseXML.h"
 #include "tests/feeds/FeedsTestSupport.h"

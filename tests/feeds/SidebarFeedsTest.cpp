@@ -1,6 +1,6 @@
-#include "app/LFGlobals.h"
 #include "app/SettingsForm.h"
 #include "app/SidebarAssembly.h"
+#include "core/LFGlobals.h"
 #include "feeds/AdvertFeed.h"
 #include "feeds/NewsFeed.h"
 #include "feeds/WeatherFeed.h"

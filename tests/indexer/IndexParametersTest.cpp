@@ -1,6 +1,6 @@
 #include "indexer/IndexParameters.h"
 
-#include "app/IniDocument.h"
+#include "core/IniDocument.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

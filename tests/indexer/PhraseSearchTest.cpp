@@ -1,4 +1,4 @@
-#include "app/DateTimeValue.h"
+#include "core/DateTimeValue.h"
 #include "indexer/StatementProvider.h"
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"

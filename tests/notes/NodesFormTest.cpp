@@ -1,7 +1,7 @@
 #include "organizer/NodesForm.h"
 
-#include "app/LFGlobals.h"
 #include "app/SidebarAssembly.h"
+#include "core/LFGlobals.h"
 #include "shell/MainForm.h"
 #include "tests/shell/FakeShellPlatform.h"
 #include "tests/support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
 #include "organizer/OrgPanelController.h"
 #include "organizer/ShedulerForm.h"
 #include "tests/organizer/FakeClock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
 #include "organizer/EventEditorDialog.h"
 #include "organizer/OrgPanelController.h"
 #include "organizer/ShedulerForm.h"

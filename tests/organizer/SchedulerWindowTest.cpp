@@ -1,4 +1,4 @@
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
 #include "organizer/EventEditing.h"
 #include "organizer/EventEditorDialog.h"
 #include "organizer/OrgPanelController.h"

@@ -1,11 +1,11 @@
 #include "pictures/Slideshow.h"
 
-#include "app/LFGlobals.h"
 #include "app/SidebarAssembly.h"
+#include "core/LFGlobals.h"
+#include "core/SidebarServices.h"
 #include "pictures/PicThread.h"
 #include "platform/UserFolders.h"
 #include "shell/MainForm.h"
-#include "shell/SidebarServices.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "search/ResultPages.h"
 
+#include "core/UrlEncoding.h"
 #include "search/SearchState.h"
-#include "shell/UrlEncoding.h"
 #include "tests/search/SearchTestSupport.h"
 
 #include <QUrl>

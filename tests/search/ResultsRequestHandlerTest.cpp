@@ -1,7 +1,7 @@
 #include "search/ResultsRequestHandler.h"
 
+#include "core/UrlEncoding.h"
 #include "indexer/FileCatalog.h"
-#include "shell/UrlEncoding.h"
 #include "tests/search/SearchTestSupport.h"
 #include "tests/support/TestSupport.h"
 

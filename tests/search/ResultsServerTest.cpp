@@ -1,7 +1,7 @@
 #include "search/ResultsServer.h"
 
+#include "core/UrlEncoding.h"
 #include "search/ResultsRequestHandler.h"
-#include "shell/UrlEncoding.h"
 #include "tests/search/SearchTestSupport.h"
 #include "tests/support/TestSupport.h"
 

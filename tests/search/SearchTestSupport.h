@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/SidebarServices.h"
 #include "indexer/StatementProvider.h"
 #include "search/ResultsTable.h"
-#include "shell/SidebarServices.h"
 
 #include <QString>
 

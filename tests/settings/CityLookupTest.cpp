@@ -1,10 +1,10 @@
-#include "app/CityLookup.h"
+#include "feeds/CityLookup.h"
 
-#include "app/LFGlobals.h"
 #include "app/SettingsForm.h"
+#include "core/LFGlobals.h"
+#include "core/SidebarServices.h"
 #include "feeds/FeedError.h"
 #include "feeds/FeedFetcher.h"
-#include "shell/SidebarServices.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // The city search end to end through the real HTTP fetcher against a
 // loopback stand-in of the weather service.
-#include "app/LFGlobals.h"
 #include "app/SettingsForm.h"
+#include "core/LFGlobals.h"
+#include "core/SidebarServices.h"
 #include "feeds/HttpFetcher.h"
-#include "shell/SidebarServices.h"
 #include "tests/feeds/StandInServer.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Runs under dbus-run-session: a private session bus per test process.
-#include "app/LFGlobals.h"
 #include "app/SidebarAssembly.h"
-#include "platform/ApplicationId.h"
+#include "core/ApplicationId.h"
+#include "core/LFGlobals.h"
 #include "platform/InstanceBusName.h"
 #include "platform/Notifier.h"
 #include "shell/DesktopServices.h"

@@ -1,4 +1,4 @@
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
 #include "shell/ClockPanel.h"
 #include "shell/DesktopServices.h"
 #include "shell/DockController.h"

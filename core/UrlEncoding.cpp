@@ -1,4 +1,4 @@
-#include "shell/UrlEncoding.h"
+#include "core/UrlEncoding.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "app/TextUtils.h"
+#include "core/TextUtils.h"
 
 void ReplaceLineBreaks(const QString& source, const QString& replacement, QString& destination)
 {

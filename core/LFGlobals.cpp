@@ -1,6 +1,6 @@
-#include "app/LFGlobals.h"
+#include "core/LFGlobals.h"
 
-#include "app/NewsLocationsTable.h"
+#include "core/NewsLocationsTable.h"
 
 void LFGlobals::assignSettings(const SettingsValues& values)
 {

@@ -1,4 +1,4 @@
-#include "app/NewsLocationsTable.h"
+#include "core/NewsLocationsTable.h"
 
 #include <QStringList>
 

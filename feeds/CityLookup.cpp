@@ -1,4 +1,4 @@
-#include "app/CityLookup.h"
+#include "feeds/CityLookup.h"
 
 #include "feeds/FeedError.h"
 #include "feeds/FeedFetcher.h"
