@@ -2,29 +2,45 @@
 
 #include "app/AppLog.h"
 #include "app/Autostart.h"
-#include "app/SettingsStore.h"
 #include "app/SidebarAssembly.h"
+#include "app/UserFileLayout.h"
 #include "core/ApplicationId.h"
 #include "core/LFGlobals.h"
 #include "indexer/IndexerSupervisor.h"
+#include "look/Artwork.h"
 #include "look/SidebarStyle.h"
 #include "platform/InstanceBusName.h"
 #include "platform/InstanceLock.h"
+#include "platform/SessionPlatform.h"
 #include "platform/SystemInfo.h"
 #include "platform/TerminationSignals.h"
 #include "shell/DesktopServices.h"
 #include "shell/MainForm.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int runLanternfly(int& argc, char** argv, const SystemInfo& system)
 {
+    // Docking needs X11: under Wayland the sidebar goes through XWayland when
+    // there is one. Only for this process: programs it opens keep the session's choice.
+    const SessionPlatform session = chooseSessionPlatform(QProcessEnvironment::systemEnvironment());
+    if (!session.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", session.platform);
     QApplication application(argc, argv);
+    if (!session.platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("lanternfly-desktop"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lanternfly Desktop"));
-    QApplication::setDesktopFileName(QStringLiteral("lanternfly-desktop"));
+    QApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
     // The sidebar hides instead of closing; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before anything draws: the pictures live with the rest of the data.
+    const UserFileLayout files = UserFileLayout::forExecutable(system.executablePath());
+    Artwork::setFolder(files.dataFolder() + QStringLiteral("art"));
+    // The installed icon theme's picture when there is one, else the tray's own.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QString::fromLatin1(kApplicationId), Artwork::trayIcon()));
     QApplication::setStyle(new SidebarStyle);
     SidebarStyle::installFontSubstitutes();
     SidebarStyle::applySkin();
@@ -33,6 +49,8 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     switch (lock.tryAcquire()) {
     case InstanceLock::Result::Acquired:
         qCInfo(lcApp).noquote() << "instance lock:" << lock.path();
+        qCInfo(lcApp).noquote() << "data:" << files.dataFolder()
+                                << "settings:" << files.settingsFile();
         break;
     case InstanceLock::Result::HeldElsewhere: {
         // The running sidebar may be hidden with no tray icon to bring it back.
@@ -62,12 +80,11 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
 
     LFGlobals globals;
     // The long-lived windows in their order; the sidebar shows itself first.
-    SidebarAssembly sidebar(globals, system,
-                            SettingsStore::settingsPathFor(system.executablePath()), {}, [&] {
-                                // Written anew at every start so that it follows a moved program.
-                                Autostart::apply(globals.RunWhithWindows, system.executablePath());
-                                sidebar.window().show();
-                            });
+    SidebarAssembly sidebar(globals, system, files.settingsFile(), {}, [&] {
+        // Written anew at every start so that it follows a moved program.
+        Autostart::apply(globals.RunWhithWindows, system.executablePath());
+        sidebar.window().show();
+    });
     // The indexing service behind desktop search runs beside the sidebar, in its own process.
     IndexerSupervisor indexerSupervisor(IndexerSupervisor::programBeside(system.executablePath()));
     indexerSupervisor.start();
@@ -91,6 +108,14 @@ int runLanternfly(int& argc, char** argv, const SystemInfo& system)
     else
         qCWarning(lcApp).noquote()
             << "not on the session bus, so a second start cannot show the sidebar:" << busError;
+
+    if (session.dockingUnavailable) {
+        const QString text = QStringLiteral(
+            "Docking at the screen edge needs X11 (XWayland); the sidebar floats instead.");
+        qCWarning(lcApp).noquote() << text;
+        sidebar.services().ShowBaloon(QStringLiteral("Lanternfly Desktop"), text,
+                                      SidebarServices::Information, 10);
+    }
 
     const int status = QApplication::exec();
     sidebar.FormDestroy();

@@ -1,6 +1,7 @@
 #include "app/Autostart.h"
 
 #include "app/AppLog.h"
+#include "core/ApplicationId.h"
 #include "core/AtomicFile.h"
 
 #include <QDir>
@@ -54,6 +55,7 @@ QByteArray entryText(const QString& executablePath)
                                   "Name=Lanternfly Desktop\n"
                                   "Comment=Start Lanternfly Desktop\n");
     text += QStringLiteral("Exec=") + quotedExecArgument(executablePath) + u'\n';
+    text += QStringLiteral("Icon=") + QString::fromLatin1(kApplicationId) + u'\n';
     text += QStringLiteral("Terminal=false\n");
     return text.toUtf8();
 }

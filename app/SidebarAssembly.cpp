@@ -4,6 +4,7 @@
 #include "app/SettingsForm.h"
 #include "app/SettingsStore.h"
 #include "app/SidebarSettings.h"
+#include "app/UserFileLayout.h"
 #include "core/LFGlobals.h"
 #include "core/SettingsChange.h"
 #include "core/UrlEncoding.h"
@@ -193,10 +194,13 @@ void SidebarAssembly::runStartupStep(const char* what, const std::function<void(
 
 void SidebarAssembly::FormCreate()
 {
-    runStartupStep("load settings", [this] {
-        m_globals.ProgramFolder = m_system.programFolder();
-        m_settings->load();
-    });
+    const UserFileLayout files = UserFileLayout::forExecutable(m_system.executablePath());
+    m_globals.ProgramFolder = files.dataFolder();
+    m_globals.UserConfigFolder = files.configFolder();
+    m_globals.UserDataFolder = files.userDataFolder();
+    m_globals.UserCacheFolder = files.cacheFolder();
+    runStartupStep("user files", [&files] { files.prepare(); });
+    runStartupStep("load settings", [this] { m_settings->load(); });
     runStartupStep("results server", [this] {
         m_resultsService = std::make_unique<ResultsService>(
             *m_services, m_globals.ProgramFolder, m_globals.PagesPer,

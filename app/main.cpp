@@ -1,12 +1,11 @@
 #include "app/Application.h"
+#include "platform/LogFormat.h"
 #include "platform/SystemInfo.h"
-
-#include <QtGlobal>
 
 int main(int argc, char** argv)
 {
-    // One line per message, led by its category ("lf.app: ...", "balloon: ...").
-    qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
+    // One line per message with its severity and category ("info: balloon: ...").
+    LogFormat::install();
     const SystemInfo system;
     return runLanternfly(argc, argv, system);
 }

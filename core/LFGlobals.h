@@ -25,8 +25,14 @@ struct LFGlobals
     QString PrevPeriod;
     bool ReminderEnable = false;
 
-    // The executable's folder, ending with a separator.
+    // The folder of the program's data (images/, Images/, art/), ending with
+    // a separator: the executable's folder when run from a program folder.
     QString ProgramFolder;
+    // Where this user's own files go, each ending with a separator: the
+    // program folder when run from one, the XDG folders when installed.
+    QString UserConfigFolder; // the settings file and Temp.ini
+    QString UserDataFolder;   // Organaizer.db
+    QString UserCacheFolder;  // the feed caches
     // Feed address of the chosen news language; never stored.
     QString NewsLocation;
     // Search state of the results being shown.

@@ -61,7 +61,7 @@ AdvertFeed::AdvertFeed(LFGlobals& globals, SidebarServices& services, ServiceAdd
 void AdvertFeed::startRun()
 {
     startLoading();
-    const AdvertRunInputs inputs{m_addresses.AdvertHost, m_globals.ProgramFolder};
+    const AdvertRunInputs inputs{m_addresses.AdvertHost, m_globals.UserCacheFolder};
     AdvertView* target = this;
     startWorker(QStringLiteral("TAdThread"), [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
         AdvertViewProxy view(run, *target);

@@ -52,9 +52,9 @@ void showNews(const NewsDocument::Reading& reading, NewsView& view)
 
 } // namespace
 
-QString weatherCacheFile(const QString& programFolder)
+QString weatherCacheFile(const QString& cacheFolder)
 {
-    return programFolder + QStringLiteral("Weater.xml");
+    return cacheFolder + QStringLiteral("Weater.xml");
 }
 
 void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherView& view)
@@ -63,7 +63,7 @@ void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherVie
     xml.XMLInit();
     view.StartLoading();
     try {
-        const QString cache = weatherCacheFile(inputs.ProgramFolder);
+        const QString cache = weatherCacheFile(inputs.CacheFolder);
         if (fetcher.InternetAvailable()) {
             const QString url =
                 WeatherDocument::requestUrl(inputs.WeatherHost, inputs.CityID, inputs.WeatherUnits);
@@ -94,16 +94,16 @@ void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherVie
     }
 }
 
-QString newsCacheFile(const QString& programFolder)
+QString newsCacheFile(const QString& cacheFolder)
 {
-    return programFolder + QStringLiteral("News.xml");
+    return cacheFolder + QStringLiteral("News.xml");
 }
 
 void runNews(const NewsRunInputs& inputs, FeedFetcher& fetcher, NewsView& view)
 {
     try {
         UseXML xml;
-        const QString cache = newsCacheFile(inputs.ProgramFolder);
+        const QString cache = newsCacheFile(inputs.CacheFolder);
         if (fetcher.InternetAvailable()) {
             view.StartLoading();
             if (!xml.XMLLoad(inputs.NewsLocation, fetcher))
@@ -135,9 +135,9 @@ QString advertUrl(const QString& advertHost)
     return QStringLiteral("http://") + advertHost + QStringLiteral("/lfdesktop/advert/index.php");
 }
 
-QString advertCacheFile(const QString& programFolder)
+QString advertCacheFile(const QString& cacheFolder)
 {
-    return programFolder + QStringLiteral("Adv.xml");
+    return cacheFolder + QStringLiteral("Adv.xml");
 }
 
 void runAdverts(const AdvertRunInputs& inputs, FeedFetcher& fetcher, AdvertView& view)
@@ -156,5 +156,5 @@ void runAdverts(const AdvertRunInputs& inputs, FeedFetcher& fetcher, AdvertView&
         view.ShowError();
         return;
     }
-    view.keepCache([&] { saveCache(xml, advertCacheFile(inputs.ProgramFolder)); });
+    view.keepCache([&] { saveCache(xml, advertCacheFile(inputs.CacheFolder)); });
 }

@@ -47,13 +47,14 @@ struct WeatherRunInputs
 {
     QString CityID;
     QString WeatherUnits;
-    QString ProgramFolder;
+    QString ProgramFolder; // the weather pictures
     QString WeatherHost;
+    QString CacheFolder;
 };
 
-// The cache of the last good answer lives beside the program, whatever the
-// current folder of the process.
-QString weatherCacheFile(const QString& programFolder);
+// The caches of the last good answers live in the user's cache folder (beside
+// the program when run from its folder), whatever the current folder of the process.
+QString weatherCacheFile(const QString& cacheFolder);
 void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherView& view);
 
 class NewsView : public FeedView
@@ -71,10 +72,10 @@ public:
 struct NewsRunInputs
 {
     QString NewsLocation; // the feed address
-    QString ProgramFolder;
+    QString CacheFolder;
 };
 
-QString newsCacheFile(const QString& programFolder);
+QString newsCacheFile(const QString& cacheFolder);
 void runNews(const NewsRunInputs& inputs, FeedFetcher& fetcher, NewsView& view);
 
 class AdvertView : public FeedView
@@ -88,9 +89,9 @@ public:
 struct AdvertRunInputs
 {
     QString AdvertHost;
-    QString ProgramFolder;
+    QString CacheFolder;
 };
 
 QString advertUrl(const QString& advertHost);
-QString advertCacheFile(const QString& programFolder);
+QString advertCacheFile(const QString& cacheFolder);
 void runAdverts(const AdvertRunInputs& inputs, FeedFetcher& fetcher, AdvertView& view);

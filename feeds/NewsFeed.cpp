@@ -120,7 +120,7 @@ void NewsFeed::startRun()
     // A feed of the user's own, when set, stands in for the chosen language's.
     const NewsRunInputs inputs{m_addresses.NewsFeed.isEmpty() ? m_globals.NewsLocation
                                                               : m_addresses.NewsFeed,
-                               m_globals.ProgramFolder};
+                               m_globals.UserCacheFolder};
     NewsView* target = this;
     startWorker(QStringLiteral("TNewsThread"),
                 [inputs, target](FeedFetcher& fetcher, FeedRun& run) {

@@ -93,7 +93,7 @@ int WeatherFeed::laterInterval() const
 void WeatherFeed::startRun()
 {
     const WeatherRunInputs inputs{m_globals.CityID, m_globals.WeatherUnits, m_globals.ProgramFolder,
-                                  m_addresses.WeatherHost};
+                                  m_addresses.WeatherHost, m_globals.UserCacheFolder};
     WeatherView* target = this;
     startWorker(QStringLiteral("TWeatherThread"),
                 [inputs, target](FeedFetcher& fetcher, FeedRun& run) {

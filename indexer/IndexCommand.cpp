@@ -10,6 +10,7 @@
 #include "indexer/StatementProvider.h"
 #include "platform/InstanceLock.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 
 #include <atomic>
@@ -49,11 +50,13 @@ void print(const QString& text, FILE* stream = stdout)
 
 const char kUsage[] =
     "usage: lanternfly-index <command>\n"
+    "       lanternfly-index --version\n"
     "  serve            index, then follow changes until ended (one per user)\n"
     "  update           bring the catalogue up to date once, then exit\n"
     "  query STATEMENT  run a desktop-search statement; one row per line, columns by tabs\n"
     "  search WORDS...  files holding the words as a phrase, one path per line, best first\n"
     "  stats            what the catalogue holds\n"
+    "  help             this text\n"
     "exit codes: 0 done (rows found), 1 no rows, 2 usage or statement error,\n"
     "            3 catalogue error, 4 a service already runs,\n"
     "            5 serve ended to be started again at a higher priority\n";
@@ -220,30 +223,46 @@ int runServe()
 
 int IndexCommand::run(const QStringList& arguments)
 {
-    if (arguments.size() < 2)
+    QCommandLineParser parser;
+    // Everything after the command is its own: "search -x" searches for "-x".
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show the commands."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version."));
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(arguments)) {
+        print(QStringLiteral("lanternfly-index: %1\n").arg(parser.errorText()), stderr);
         return usage();
-    const QString command = arguments.at(1);
+    }
+    const QStringList words = parser.positionalArguments();
+    const QString command = words.value(0);
+    if (parser.isSet(version)) {
+        print(QByteArrayLiteral("lanternfly-index " LF_VERSION "\n"));
+        return Ok;
+    }
+    if (parser.isSet(help) || (command == u"help" && words.size() == 1)) {
+        std::fputs(kUsage, stdout);
+        return Ok;
+    }
     installStopHandlers();
-    if (command == u"serve" && arguments.size() == 2)
+    if (command == u"serve" && words.size() == 1)
         return runServe();
-    if (command == u"update" && arguments.size() == 2)
+    if (command == u"update" && words.size() == 1)
         return runUpdate();
-    if (command == u"stats" && arguments.size() == 2)
+    if (command == u"stats" && words.size() == 1)
         return runStats();
-    if (command == u"query" && arguments.size() == 3)
-        return runQuery(arguments.at(2), false);
-    if (command == u"search" && arguments.size() >= 3) {
+    if (command == u"query" && words.size() == 2)
+        return runQuery(words.at(1), false);
+    if (command == u"search" && words.size() >= 2) {
         // The words as one phrase, quotes doubled as the statement wants them.
-        QString phrase = arguments.mid(2).join(QLatin1Char(' '));
+        QString phrase = words.mid(1).join(QLatin1Char(' '));
         phrase.replace(u'"', QStringLiteral("\"\"")).replace(u'\'', QStringLiteral("''"));
         return runQuery(QStringLiteral("SELECT Path FROM SCOPE('DEEP TRAVERSAL OF \"\\\"') "
                                        "WHERE CONTAINS('\"%1\"')")
                             .arg(phrase),
                         true);
-    }
-    if (command == u"--help" || command == u"-h" || command == u"help") {
-        std::fputs(kUsage, stdout);
-        return Ok;
     }
     return usage();
 }

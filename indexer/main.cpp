@@ -1,10 +1,11 @@
 #include "indexer/IndexCommand.h"
+#include "platform/LogFormat.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
-    qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
+    LogFormat::install();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lanternfly-index"));
     return IndexCommand::run(QCoreApplication::arguments());

@@ -145,7 +145,7 @@ QDate ShedulerForm::currentDate() const
 
 QString ShedulerForm::databasePath() const
 {
-    return m_globals.ProgramFolder + QStringLiteral("Organaizer.db");
+    return m_globals.UserDataFolder + QStringLiteral("Organaizer.db");
 }
 
 void ShedulerForm::openDatabase()

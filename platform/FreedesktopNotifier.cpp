@@ -1,3 +1,4 @@
+#include "core/ApplicationId.h"
 #include "platform/Notifier.h"
 
 #include <QDBusConnection>
@@ -30,7 +31,7 @@ void FreedesktopNotifier::notify(const QString& title, const QString& text, int 
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(urgency));
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("lanternfly-desktop"));
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(kApplicationId));
     call << QStringLiteral("Lanternfly Desktop") << uint(0)
          << QString::fromLatin1(kIcons[icon >= 0 && icon <= 3 ? icon : 0]) << title << text
          << QStringList() << hints << timeoutMs;

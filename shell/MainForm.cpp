@@ -201,7 +201,7 @@ void MainForm::DrawItems()
 
 void MainForm::applyFirstRunRule()
 {
-    const QString marker = m_globals.ProgramFolder + QStringLiteral("Temp.ini");
+    const QString marker = m_globals.UserConfigFolder + QStringLiteral("Temp.ini");
     if (QFile::exists(marker))
         return;
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -116,7 +116,7 @@ class ResultsSecurityTest(SidebarTestCase):
     def balloons(self):
         """The notices of the results server (the feeds tell of the missing network)."""
         return [line for line in self.sidebar.log().splitlines()
-                if line.startswith("balloon:") and "Query" in line]
+                if line.startswith("info: balloon:") and "Query" in line]
 
     def test_listens_on_loopback_only(self):
         listening = subprocess.run(["ss", "-ltnH", "sport = :4775"], capture_output=True,

@@ -39,6 +39,9 @@ protected:
     FeedCycleTest()
     {
         m_globals.ProgramFolder = m_folder.path() + "/";
+        m_globals.UserConfigFolder = m_globals.ProgramFolder;
+        m_globals.UserDataFolder = m_globals.ProgramFolder;
+        m_globals.UserCacheFolder = m_globals.ProgramFolder;
         m_globals.CityID = "ABCD0001";
         m_globals.WeatherUnits = "C";
         m_globals.TimeZone = 0;

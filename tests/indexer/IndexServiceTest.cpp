@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdio>
@@ -265,6 +266,21 @@ TEST(IndexCommandTest, ScriptsGetRowsAndExitCodes)
     EXPECT_EQ(run({"search", "absent"}), IndexCommand::NoRows);
     EXPECT_EQ(run({"query", "SELECT Title"}), IndexCommand::Usage);
     EXPECT_EQ(run({"frobnicate"}), IndexCommand::Usage);
+    EXPECT_EQ(run({"--frobnicate", "stats"}), IndexCommand::Usage);
+    EXPECT_EQ(run({}), IndexCommand::Usage);
+    for (const char* asked : {"help", "--help", "-h"}) {
+        EXPECT_EQ(run({asked}, &output), IndexCommand::Ok) << asked;
+        EXPECT_TRUE(output.startsWith("usage: lanternfly-index <command>\n")) << asked;
+    }
+    for (const char* asked : {"--version", "-v"}) {
+        EXPECT_EQ(run({asked}, &output), IndexCommand::Ok) << asked;
+        EXPECT_TRUE(QString::fromUtf8(output).contains(
+            QRegularExpression(QStringLiteral("^lanternfly-index \\d+\\.\\d+.*\n$"))))
+            << output.constData();
+    }
+    // After the command every word is the command's, dashes and all.
+    EXPECT_EQ(run({"search", "--version"}, &output), IndexCommand::NoRows);
+    EXPECT_TRUE(output.isEmpty());
     EXPECT_EQ(run({"stats"}, &output), IndexCommand::Ok);
     EXPECT_TRUE(output.contains("files\t1\n"));
     // A name that is no UTF-8 is printed as the file system has it, so a script can open it.

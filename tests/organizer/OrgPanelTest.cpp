@@ -23,6 +23,9 @@ protected:
     OrgPanelTest() : m_clock(kNow)
     {
         m_globals.ProgramFolder = m_folder.path() + QLatin1Char('/');
+        m_globals.UserConfigFolder = m_globals.ProgramFolder;
+        m_globals.UserDataFolder = m_globals.ProgramFolder;
+        m_globals.UserCacheFolder = m_globals.ProgramFolder;
         m_globals.PrevPeriod = QStringLiteral("PDay");
         m_globals.ReminderEnable = true;
         m_panel.setObjectName(QStringLiteral("OrgPanel"));

@@ -44,6 +44,9 @@ protected:
     SchedulerWindowTest() : m_clock(kSchedulerNow)
     {
         m_globals.ProgramFolder = m_folder.path() + QLatin1Char('/');
+        m_globals.UserConfigFolder = m_globals.ProgramFolder;
+        m_globals.UserDataFolder = m_globals.ProgramFolder;
+        m_globals.UserCacheFolder = m_globals.ProgramFolder;
         m_globals.PrevPeriod = QStringLiteral("PWeek");
         m_globals.ReminderEnable = true;
         m_panel.setObjectName(QStringLiteral("OrgPanel"));

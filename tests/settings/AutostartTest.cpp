@@ -38,6 +38,8 @@ TEST(AutostartTest, EntryIsCreatedForTheExecutableAndRemovedAgain)
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"/opt/lanternfly/lanternfly-desktop\"\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nComment=Start Lanternfly Desktop\n")));
+    // The menus' icon of the installed program.
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=io.github.lanternfly.Desktop\n")));
 
     // A moved program folder: the entry follows the executable.
     Autostart::apply(true, QStringLiteral("/home/u/new place/lanternfly-desktop"));
