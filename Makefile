@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test test-unit test-e2e test-tsan test-asan format clean
+.PHONY: all setup configure build run test test-unit test-e2e test-tsan test-asan format clean install deb
 
 all: build
 
@@ -11,7 +11,7 @@ setup:
 	@bash scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLF_WERROR=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -35,7 +35,7 @@ TSAN_DIR ?= build-tsan
 TSAN_TARGETS ?= search_server_tests feeds_cycle_tests indexer_threaded_tests indexer_tests settings_city_tests
 TSAN_TESTS ?= ResultsServerTest|FeedCycleTest|ExtractionPipelineTest|IndexServiceRecoveryTest|CrawlerTest|CityLookupTest|CitySearch
 test-tsan: setup
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_SANITIZE=thread >/dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_SANITIZE=thread -DLF_WERROR=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
 	@cd $(TSAN_DIR) && QT_NO_GLIB=1 \
 		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
@@ -45,13 +45,28 @@ test-tsan: setup
 # Leaks inside uninstrumented system libraries are suppressed (tests/lsan.supp).
 ASAN_DIR ?= build-asan
 test-asan: setup
-	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_SANITIZE=address,undefined >/dev/null
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_SANITIZE=address,undefined -DLF_WERROR=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && \
 		ASAN_OPTIONS="detect_stack_use_after_return=1 check_initialization_order=1" \
 		LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
 		UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
 		ctest --output-on-failure -j $(JOBS)
+
+# `make install PREFIX=/usr DESTDIR=/tmp/root`: the program, its data in
+# share/lanternfly-desktop, launcher, metadata, icons, manual pages, user unit.
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package, from a build of its own without tests (build-deb/).
+DEB_DIR ?= build-deb
+deb: setup
+	@cmake -S . -B $(DEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLF_WERROR=ON \
+		-DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake --build $(DEB_DIR) -j $(JOBS)
+	@cd $(DEB_DIR) && cpack -G DEB >/dev/null
+	@ls $(DEB_DIR)/*.deb
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
