@@ -48,9 +48,17 @@ struct CalendarEvent
     int reminderMinutes = 15;
     QDateTime actualStart;
     QDateTime actualFinish;
+    // RFC 5545 UID of a single event or a series: the same event in every
+    // calendar it goes to or comes from. Empty on changed and deleted
+    // occurrences (they go by their series').
+    QString uid;
+    // 0 for the user's own events; n for those of the nth subscribed
+    // calendar, which are shown but never changed.
+    int subscription = 0;
 
     bool allDay() const { return (options & EventOption::AllDay) != 0; }
     bool reminderOn() const { return (options & EventOption::ReminderOn) != 0; }
+    bool readOnly() const { return subscription != 0; }
     void setOption(EventOption option, bool on)
     {
         options = on ? (options | option) : (options & ~option);

@@ -5,14 +5,14 @@
 
 namespace EventEditing {
 
-namespace {
-
 bool remindsDifferently(const CalendarEvent& before, const CalendarEvent& after)
 {
     return before.start != after.start || before.reminderMinutes != after.reminderMinutes ||
            before.reminderOn() != after.reminderOn() ||
            before.recurrenceInfo != after.recurrenceInfo;
 }
+
+namespace {
 
 // The same day, at a wall-clock time moved by shiftSecs.
 QDateTime shifted(const QDateTime& moment, qint64 shiftSecs)
@@ -66,7 +66,7 @@ SeriesEditPlan planSeriesEdit(const CalendarEvent& stored, const CalendarEvent& 
         return plan;
     const bool stillSeries = !edited.recurrenceInfo.isEmpty();
     // A rule this calendar cannot expand changes nothing it could check.
-    if (stillSeries && !RecurrenceRule::fromRRule(edited.recurrenceInfo))
+    if (stillSeries && !canExpand(edited.recurrenceInfo))
         return plan;
     const qint64 shift = stored.start.time().secsTo(edited.start.time());
     std::vector<QDateTime> keys;

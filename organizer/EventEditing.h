@@ -9,6 +9,10 @@
 // recurrence changes; otherwise a dismissal or a snooze stays as it was.
 namespace EventEditing {
 
+// Whether after's reminder falls due at another time than before's: its
+// start, lead time, reminder switch or recurrence differ.
+bool remindsDifferently(const CalendarEvent& before, const CalendarEvent& after);
+
 // Sets ReminderDate and ActualStart for the next occurrence to come after now.
 void armReminder(CalendarEvent& event, const std::vector<CalendarEvent>& exceptions,
                  const QDateTime& now);

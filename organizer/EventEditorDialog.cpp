@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -175,14 +176,33 @@ void EventEditorDialog::updateAllDay()
 void EventEditorDialog::updateRecurrenceText()
 {
     const auto rule = RecurrenceRule::fromRRule(m_recurrence);
-    m_recurrenceText->setText(m_recurrence.isEmpty() ? tr("Does not repeat")
-                              : rule                 ? rule->describe()
-                                                     : m_recurrence);
+    m_recurrenceText->setText(
+        m_recurrence.isEmpty() ? tr("Does not repeat")
+        : rule                 ? rule->describe()
+                               : tr("Repeats as %1 (as another calendar wrote it: shown here, but "
+                                                    "the recurrence dialog cannot edit it)")
+                     .arg(m_recurrence));
+    m_recurrenceText->setWordWrap(!rule && !m_recurrence.isEmpty());
 }
 
 void EventEditorDialog::editRecurrence(const std::function<int(QDialog&)>& runner)
 {
     const auto current = RecurrenceRule::fromRRule(m_recurrence);
+    if (!current && !m_recurrence.isEmpty()) {
+        // The dialog would show another rule than the one kept: say so first.
+        QMessageBox question(QMessageBox::Question, tr("Recurrence"),
+                             tr("This event repeats as %1, a rule the recurrence dialog cannot "
+                                "show. Replace it with a rule made in the dialog?")
+                                 .arg(m_recurrence),
+                             QMessageBox::NoButton, this);
+        question.setTextFormat(Qt::PlainText);
+        QPushButton* replace = question.addButton(tr("Replace"), QMessageBox::AcceptRole);
+        replace->setObjectName(QStringLiteral("ReplaceRule"));
+        question.setDefaultButton(question.addButton(QMessageBox::Cancel));
+        runner(question);
+        if (question.clickedButton() != replace)
+            return;
+    }
     RecurrenceDialog dialog(current ? *current : RecurrenceRule::defaultFor(m_start->dateTime()),
                             !m_recurrence.isEmpty(), this);
     if (runner(dialog) != QDialog::Accepted)

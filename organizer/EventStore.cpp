@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUuid>
 
 #include <sqlite3.h>
 #include <utility>
@@ -20,11 +21,12 @@ constexpr int kBusyTimeoutMs = 3000;
 const char* const kDocumentedColumns =
     "ID, Start, Finish, Caption, Message, Location, Type, Options, State, LabelColor, ParentID, "
     "RecurrenceIndex, RecurrenceInfo, ReminderDate, ReminderMinutes, ActualStart, ActualFinish";
-// What is read: the documented columns and the exceptions' key, added later.
+// What is read: the documented columns, the exceptions' key and the UID, both
+// added later (a file that could not yet be given a UID column reads NULL).
 const char* const kColumns =
     "ID, Start, Finish, Caption, Message, Location, Type, Options, State, LabelColor, ParentID, "
     "RecurrenceIndex, RecurrenceInfo, ReminderDate, ReminderMinutes, ActualStart, ActualFinish, "
-    "OriginalStart";
+    "OriginalStart, ";
 // The date-time columns, each in the stored form once the store has read it.
 const char* const kTimeColumns[] = {"Start",       "Finish",       "ReminderDate",
                                     "ActualStart", "ActualFinish", "OriginalStart"};
@@ -39,6 +41,17 @@ const char* const kStoredFormGlob =
 QString nullableText(const QDateTime& value)
 {
     return value.isValid() ? EventTime::toText(value) : QString();
+}
+
+QString newUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces) +
+           QStringLiteral("@lanternfly-desktop");
+}
+
+bool hasOwnUid(const CalendarEvent& event)
+{
+    return event.type == EventType::Single || event.type == EventType::Series;
 }
 
 } // namespace
@@ -140,6 +153,7 @@ EventStore EventStore::openInMemory()
     }
     EventStore store(db);
     store.exec(schemaSql().toUtf8().constData());
+    store.m_hasUid = true;
     return store;
 }
 
@@ -165,7 +179,8 @@ EventStore::EventStore(sqlite3* db) : m_db(db)
 }
 
 EventStore::EventStore(EventStore&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_seenDataVersion(other.m_seenDataVersion)
+    : m_db(std::exchange(other.m_db, nullptr)), m_seenDataVersion(other.m_seenDataVersion),
+      m_hasUid(other.m_hasUid)
 {}
 
 EventStore& EventStore::operator=(EventStore&& other) noexcept
@@ -174,6 +189,7 @@ EventStore& EventStore::operator=(EventStore&& other) noexcept
         sqlite3_close(m_db);
         m_db = std::exchange(other.m_db, nullptr);
         m_seenDataVersion = other.m_seenDataVersion;
+        m_hasUid = other.m_hasUid;
     }
     return *this;
 }
@@ -226,11 +242,20 @@ void EventStore::transaction(const std::function<void()>& body)
     // IMMEDIATE takes the write lock up front, so a busy database is waited
     // for before anything is changed.
     exec("BEGIN IMMEDIATE");
+    // A file that could not be given the UID column at its open (busy,
+    // read-only then) gets it with its first change.
+    const bool addingUid = !m_hasUid;
     try {
+        if (addingUid) {
+            exec("ALTER TABLE Events ADD COLUMN UID TEXT");
+            m_hasUid = true;
+        }
         body();
         exec("COMMIT");
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (addingUid)
+            m_hasUid = false;
         throw;
     }
 }
@@ -256,20 +281,23 @@ void bindEvent(auto& statement, const CalendarEvent& event)
     statement.bind(15, nullableText(event.actualStart));
     statement.bind(16, nullableText(event.actualFinish));
     statement.bind(17, nullableText(event.originalStart));
+    statement.bind(18, event.uid.isEmpty() ? QString() : event.uid);
 }
 
 } // namespace
 
 qint64 EventStore::insert(CalendarEvent& event)
 {
+    if (event.uid.isEmpty() && hasOwnUid(event))
+        event.uid = newUid();
     transaction([&] {
-        Statement statement(*this,
-                            QStringLiteral("INSERT INTO Events (Start, Finish, Caption, Message, "
-                                           "Location, Type, Options, State, LabelColor, ParentID, "
-                                           "RecurrenceIndex, RecurrenceInfo, ReminderDate, "
-                                           "ReminderMinutes, ActualStart, ActualFinish, "
-                                           "OriginalStart) VALUES "
-                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Statement statement(
+            *this, QStringLiteral("INSERT INTO Events (Start, Finish, Caption, Message, "
+                                  "Location, Type, Options, State, LabelColor, ParentID, "
+                                  "RecurrenceIndex, RecurrenceInfo, ReminderDate, "
+                                  "ReminderMinutes, ActualStart, ActualFinish, "
+                                  "OriginalStart, UID) VALUES "
+                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         bindEvent(statement, event);
         statement.step();
         event.id = sqlite3_last_insert_rowid(m_db);
@@ -287,9 +315,9 @@ void EventStore::update(const CalendarEvent& event)
                                                   "RecurrenceIndex = ?, RecurrenceInfo = ?, "
                                                   "ReminderDate = ?, ReminderMinutes = ?, "
                                                   "ActualStart = ?, ActualFinish = ?, "
-                                                  "OriginalStart = ? WHERE ID = ?"));
+                                                  "OriginalStart = ?, UID = ? WHERE ID = ?"));
         bindEvent(statement, event);
-        statement.bind(18, event.id);
+        statement.bind(19, event.id);
         statement.step();
     });
 }
@@ -307,8 +335,10 @@ void EventStore::remove(qint64 id)
 std::vector<CalendarEvent> EventStore::selectEvents(const QString& where,
                                                     const std::vector<QString>& binds) const
 {
-    Statement statement(*this, QStringLiteral("SELECT %1 FROM Events %2 ORDER BY Start, ID")
-                                   .arg(QString::fromLatin1(kColumns), where));
+    Statement statement(*this,
+                        QStringLiteral("SELECT %1%2 FROM Events %3 ORDER BY Start, ID")
+                            .arg(QString::fromLatin1(kColumns),
+                                 m_hasUid ? QStringLiteral("UID") : QStringLiteral("NULL"), where));
     for (std::size_t i = 0; i < binds.size(); ++i)
         statement.bind(static_cast<int>(i) + 1, binds[i]);
     std::vector<CalendarEvent> events;
@@ -333,6 +363,7 @@ std::vector<CalendarEvent> EventStore::selectEvents(const QString& where,
         event.actualStart = EventTime::fromText(statement.text(15));
         event.actualFinish = EventTime::fromText(statement.text(16));
         event.originalStart = EventTime::fromText(statement.text(17));
+        event.uid = statement.text(18);
         // A row without a readable start or finish cannot be placed anywhere.
         if (!event.start.isValid() || !event.finish.isValid()) {
             qCWarning(lcOrganizer) << "skipping event" << event.id << "with unreadable dates";
@@ -445,8 +476,10 @@ bool EventStore::hasColumn(const char* name) const
 
 void EventStore::upgrade()
 {
+    m_hasUid = hasColumn("UID");
     if (!hasColumn("OriginalStart")) {
         // Without the key the calendar cannot tell its occurrences apart.
+        // The transaction adds the UID column too.
         qCInfo(lcOrganizer) << "keying the changed and deleted occurrences by their start";
         transaction([&] {
             exec("ALTER TABLE Events ADD COLUMN OriginalStart TEXT");
@@ -456,13 +489,29 @@ void EventStore::upgrade()
         return;
     }
     // Rows in another form are still read right, only compared wrongly in
-    // SQL: a file that cannot be written now (read-only, busy) still opens.
+    // SQL, and a missing UID reads empty: a file that cannot be written now
+    // (read-only, busy) still opens.
     try {
+        if (!m_hasUid)
+            transaction([] {});
         adoptForeignRows();
     } catch (const StoreError& error) {
         qCWarning(lcOrganizer) << "rows written by another program stay as they are:"
                                << error.what();
     }
+}
+
+void EventStore::assignUids()
+{
+    transaction([&] {
+        for (CalendarEvent& event : selectEvents(
+                 QStringLiteral("WHERE Type IN (0, 1) AND (UID IS NULL OR UID = '')"), {})) {
+            Statement statement(*this, QStringLiteral("UPDATE Events SET UID = ? WHERE ID = ?"));
+            statement.bind(1, newUid());
+            statement.bind(2, event.id);
+            statement.step();
+        }
+    });
 }
 
 void EventStore::adoptForeignRows()

@@ -54,7 +54,8 @@ public:
     // keyed by number given their start. Cheap when nothing was written.
     void adoptForeignRows();
 
-    // Stores a new row and returns its ID (also written into event.id).
+    // Stores a new row and returns its ID (also written into event.id). A
+    // single event or series without a UID is given a new one.
     qint64 insert(CalendarEvent& event);
     void update(const CalendarEvent& event);
     // Removes the row and, for a series, its changed and deleted occurrences.
@@ -73,6 +74,10 @@ public:
     std::vector<UpcomingRow> finishWindow(const QDateTime& near, const QDateTime& far,
                                           int limit) const override;
     std::optional<QDateTime> firstFinishFrom(const QDateTime& near) const override;
+
+    // Gives every single event and series that has no UID (rows of earlier
+    // versions and of other programs) a new one, so that exports keep it.
+    void assignUids();
 
     // Rows with the reminder on whose ReminderDate is at or before now.
     std::vector<CalendarEvent> dueReminders(const QDateTime& now) const;
@@ -107,4 +112,6 @@ private:
     sqlite3* m_db = nullptr;
     // SQLite's count of other connections' commits when rows were last adopted.
     qint64 m_seenDataVersion = -1;
+    // Whether the Events table has the UID column yet.
+    bool m_hasUid = false;
 };

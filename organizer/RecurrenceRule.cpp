@@ -203,27 +203,76 @@ QString RecurrenceRule::describe() const
     return text;
 }
 
+namespace {
+
+std::optional<icalrecurrencetype> readRule(const QString& rrule)
+{
+    const QByteArray text = rrule.trimmed().toUtf8();
+    if (text.isEmpty())
+        return std::nullopt;
+    icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+    icalerror_clear_errno();
+    if (rule.freq == ICAL_NO_RECURRENCE)
+        return std::nullopt;
+    return rule;
+}
+
+// How far past its start a rule is searched, in days: about 100000 steps of
+// its frequency. libical searches step by step for the next match and stops
+// only at UNTIL, so a rule whose parts never match would run for minutes.
+int searchDays(icalrecurrencetype_frequency frequency)
+{
+    switch (frequency) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return 1;
+    case ICAL_MINUTELY_RECURRENCE:
+        return 70;
+    case ICAL_HOURLY_RECURRENCE:
+        return 4200;
+    default:
+        return 300 * 365;
+    }
+}
+
+// Floating (zone-less) time: the rule runs on the wall clock.
+icaltimetype floatingTime(const QDate& date, const QTime& time)
+{
+    icaltimetype value = icaltime_null_time();
+    value.year = date.year();
+    value.month = date.month();
+    value.day = date.day();
+    value.hour = time.hour();
+    value.minute = time.minute();
+    value.second = time.second();
+    value.is_date = 0;
+    return value;
+}
+
+} // namespace
+
+bool canExpand(const QString& rrule)
+{
+    const auto rule = readRule(rrule);
+    if (!rule)
+        return false;
+    const bool endless = rule->count == 0 && icaltime_is_null_time(rule->until);
+    return !(endless &&
+             (rule->freq == ICAL_SECONDLY_RECURRENCE || rule->freq == ICAL_MINUTELY_RECURRENCE));
+}
+
 bool forEachOccurrence(const QString& rrule, const QDateTime& start,
                        const std::function<bool(int index, const QDateTime& start)>& visit)
 {
-    // Only rules the dialog can make are expanded: a hand-written
-    // FREQ=SECONDLY would otherwise yield millions of occurrences.
-    if (!RecurrenceRule::fromRRule(rrule))
+    if (!canExpand(rrule))
         return false;
-    icalrecurrencetype rule = icalrecurrencetype_from_string(rrule.toUtf8().constData());
-    if (rule.freq == ICAL_NO_RECURRENCE) {
-        icalerror_clear_errno();
-        return false;
+    icalrecurrencetype rule = *readRule(rrule);
+    const icaltimetype dtstart = floatingTime(start.date(), start.time());
+    const QDate searchEnd = start.date().addDays(searchDays(rule.freq));
+    if (searchEnd.isValid() && searchEnd.year() <= 9999) {
+        const icaltimetype bound = floatingTime(searchEnd, QTime(0, 0));
+        if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, bound) > 0)
+            rule.until = bound;
     }
-    // Floating (zone-less) times: the rule runs on the wall clock.
-    icaltimetype dtstart = icaltime_null_time();
-    dtstart.year = start.date().year();
-    dtstart.month = start.date().month();
-    dtstart.day = start.date().day();
-    dtstart.hour = start.time().hour();
-    dtstart.minute = start.time().minute();
-    dtstart.second = start.time().second();
-    dtstart.is_date = 0;
     icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
     if (!iterator) {
         icalerror_clear_errno();

@@ -54,10 +54,18 @@ struct RecurrenceRule
     QString describe() const;
 };
 
+// Whether forEachOccurrence expands rrule: any RFC 5545 rule libical reads,
+// those the recurrence dialog cannot show included, except an occurrence
+// every second or minute without end (rows other programs write show such
+// an event once; an import refuses it).
+bool canExpand(const QString& rrule);
+
 // Calls visit(index, start) for each occurrence start of rrule for an event
 // starting at start, in order, from the first; stops when visit returns false.
 // Times are wall-clock local times, so a 09:00 meeting stays at 09:00 across
 // a daylight-saving change; one in the hour the change skips comes after it.
-// False when rrule cannot be read.
+// Bounded: at most 100000 occurrences, searched no further than about as
+// many steps of the rule's frequency (a rule that never matches, such as
+// every 30 February, ends soon). False when rrule cannot be expanded.
 bool forEachOccurrence(const QString& rrule, const QDateTime& start,
                        const std::function<bool(int index, const QDateTime& start)>& visit);

@@ -8,6 +8,8 @@
 -- Options: bit 1 all-day event, bit 2 reminder on.
 -- ReminderDate: when the pending reminder is due; NULL once dismissed.
 -- ActualStart: start of the occurrence the pending reminder is for.
+-- UID: the RFC 5545 UID of a single event or a series, kept through exports
+--      and imports.
 CREATE TABLE IF NOT EXISTS Events (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     Start TEXT,
@@ -27,7 +29,8 @@ CREATE TABLE IF NOT EXISTS Events (
     ResourceID INTEGER,
     ActualStart TEXT,
     ActualFinish TEXT,
-    OriginalStart TEXT
+    OriginalStart TEXT,
+    UID TEXT
 );
 CREATE INDEX IF NOT EXISTS EventsByFinish ON Events (Finish);
 CREATE INDEX IF NOT EXISTS EventsByStart ON Events (Start);

@@ -344,4 +344,34 @@ TEST(EventStoreTest, DatabaseThatCannotBeWrittenNowStillOpens)
               QStringLiteral("2024-03-13 08:00:00"));
 }
 
+TEST(EventStoreTest, DatabaseWithoutUidsGetsThemWhenItCanBeWritten)
+{
+    TestFolder folder;
+    const QString path = folder.filePath("Organaizer.db");
+    // The table as the version before UIDs made it, with a row in it.
+    ASSERT_TRUE(createOrganizerDatabase(path));
+    ASSERT_TRUE(execOnFile(path, "ALTER TABLE Events DROP COLUMN UID;"
+                                 "INSERT INTO Events (Start, Finish, Caption) VALUES "
+                                 "('2024-03-12 09:00:00', '2024-03-12 10:00:00', 'Old')"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Busy at the open: it opens all the same, without UIDs.
+    EventStore store = EventStore::openFile(path);
+    store.setBusyTimeout(50);
+    ASSERT_EQ(store.all().size(), 1u);
+    EXPECT_TRUE(store.all()[0].uid.isEmpty());
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // The first change adds the column.
+    CalendarEvent event;
+    event.start = at(13, 9);
+    event.finish = at(13, 10);
+    store.insert(event);
+    EXPECT_EQ(store.find(event.id)->uid, event.uid);
+    EXPECT_FALSE(event.uid.isEmpty());
+    store.assignUids();
+    EXPECT_EQ(queryText(path, "SELECT COUNT(DISTINCT UID) FROM Events"), "2");
+}
+
 } // namespace
