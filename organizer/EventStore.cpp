@@ -403,11 +403,16 @@ std::vector<CalendarEvent> EventStore::forRange(const QDateTime& from, const QDa
                         {EventTime::toText(to), EventTime::toText(from)});
 }
 
+std::vector<CalendarEvent> EventStore::seriesRows() const
+{
+    return selectEvents(QStringLiteral("WHERE Type = 1 OR ParentID IS NOT NULL"), {});
+}
+
 std::vector<UpcomingRow> EventStore::finishWindow(const QDateTime& near, const QDateTime& far,
                                                   int limit) const
 {
     Statement statement(*this, QStringLiteral("SELECT Finish, Caption, Message FROM Events "
-                                              "WHERE Finish BETWEEN ?1 AND ?2 AND Type != 3 "
+                                              "WHERE Finish BETWEEN ?1 AND ?2 AND Type IN (0, 2) "
                                               "ORDER BY Finish ASC, ID ASC LIMIT ?3"));
     statement.bind(1, EventTime::toText(EventTime::toSeconds(near)));
     statement.bind(2, EventTime::toText(EventTime::toSeconds(far)));
@@ -422,7 +427,7 @@ std::vector<UpcomingRow> EventStore::finishWindow(const QDateTime& near, const Q
 std::optional<QDateTime> EventStore::firstFinishFrom(const QDateTime& near) const
 {
     Statement statement(*this, QStringLiteral("SELECT MIN(Finish) FROM Events "
-                                              "WHERE Finish >= ? AND Type != 3"));
+                                              "WHERE Finish >= ? AND Type IN (0, 2)"));
     statement.bind(1, EventTime::toText(EventTime::toSeconds(near)));
     if (!statement.step() || statement.isNull(0))
         return std::nullopt;

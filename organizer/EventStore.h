@@ -69,8 +69,12 @@ public:
     // deleted occurrence (needed to hide what a series yields).
     std::vector<CalendarEvent> forRange(const QDateTime& from, const QDateTime& to) const;
 
-    // The first rows with near <= Finish <= far, earliest first; deleted
-    // occurrences never count.
+    // Every series with its changed and deleted occurrences.
+    std::vector<CalendarEvent> seriesRows() const;
+
+    // The first single events and changed occurrences with near <= Finish
+    // <= far, earliest first. A series counts by its next occurrence, not by
+    // its row (UpcomingOccurrences), and deleted occurrences never count.
     std::vector<UpcomingRow> finishWindow(const QDateTime& near, const QDateTime& far,
                                           int limit) const override;
     std::optional<QDateTime> firstFinishFrom(const QDateTime& near) const override;

@@ -7,6 +7,7 @@
 #include "organizer/OrgPanelHost.h"
 #include "organizer/OrganizerLog.h"
 #include "organizer/UpcomingEvents.h"
+#include "organizer/UpcomingOccurrences.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ const QDateTime kFirstRealFinish(QDate(1990, 1, 1), QTime(0, 0));
 constexpr int kLoadIntervalMs = 1000;
 constexpr int kFirstRefreshMs = 250;
 constexpr int kAfterSaveMs = 100;
+constexpr qint64 kFinishCheckMaxMs = 3600 * 1000;
 
 } // namespace
 
@@ -46,6 +48,10 @@ OrgPanelController::OrgPanelController(QWidget* orgPanel, OrgPanelHost& host,
     m_orgTimer->setObjectName(QStringLiteral("OrgTimer"));
     m_orgTimer->setInterval(kFirstRefreshMs);
     connect(m_orgTimer, &QTimer::timeout, this, &OrgPanelController::OrgTimerTimer);
+    m_finishTimer = new QTimer(this);
+    m_finishTimer->setObjectName(QStringLiteral("OrgFinishTimer"));
+    m_finishTimer->setSingleShot(true);
+    connect(m_finishTimer, &QTimer::timeout, this, &OrgPanelController::OrgTimerTimer);
 
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
@@ -118,13 +124,16 @@ void OrgPanelController::OrgTimerTimer()
         return;
     try {
         m_host.rebindStorage(m_globals.ReminderEnable);
-        const auto labels = UpcomingEvents::refresh(m_clock.now(), m_globals.PrevPeriod, *source);
+        const QDateTime now = EventTime::toSeconds(m_clock.now());
+        const MergedUpcoming upcoming(*source, m_host.upcomingOccurrences(now));
+        const auto labels = UpcomingEvents::refresh(now, m_globals.PrevPeriod, upcoming);
         if (!labels)
             return;
         for (std::size_t i = 0; i < 3; ++i) {
             m_labels[i]->setText(labels->texts[i]);
             m_finishes[i] = labels->finishes[i];
         }
+        armFinishRefresh(now, labels->finishes[0]);
     } catch (const std::exception& error) {
         qCWarning(lcOrganizer).noquote() << "refresh failed:" << error.what();
         auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Lanternfly Desktop"),
@@ -132,6 +141,15 @@ void OrgPanelController::OrgTimerTimer()
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     }
+}
+
+void OrgPanelController::armFinishRefresh(const QDateTime& now, const QDateTime& firstFinish)
+{
+    // A second after it finished, the first event is gone from the panel.
+    // Looked at again at least hourly: the timer counts running time, and
+    // the clock may jump (suspend, a changed time).
+    const qint64 untilGone = now.msecsTo(firstFinish) + 1000;
+    m_finishTimer->start(int(std::clamp<qint64>(untilGone, 1000, kFinishCheckMaxMs)));
 }
 
 void OrgPanelController::openAt(int index)

@@ -33,6 +33,8 @@ public:
 
     QTimer* loadTimer() const { return m_loadTimer; }
     QTimer* refreshTimer() const { return m_orgTimer; }
+    // Refreshes the panel once its first event has finished.
+    QTimer* finishTimer() const { return m_finishTimer; }
     QDateTime finish(int index) const { return m_finishes.at(static_cast<std::size_t>(index)); }
 
     void LoadORGTimerTimer();
@@ -46,6 +48,7 @@ protected:
 
 private:
     void openAt(int index);
+    void armFinishRefresh(const QDateTime& now, const QDateTime& firstFinish);
 
     OrgPanelHost& m_host;
     const LFGlobals& m_globals;
@@ -53,6 +56,7 @@ private:
     const Clock& m_clock;
     QTimer* m_loadTimer = nullptr;
     QTimer* m_orgTimer = nullptr;
+    QTimer* m_finishTimer = nullptr;
     std::array<QLabel*, 3> m_labels{};
     // OrgFinish1 to OrgFinish3: the zero date-time until the first fill.
     std::array<QDateTime, 3> m_finishes;

@@ -6,6 +6,7 @@
 #include "organizer/OrganizerLog.h"
 #include "organizer/ReminderMonitor.h"
 #include "organizer/SchedulerControl.h"
+#include "organizer/UpcomingOccurrences.h"
 #include "platform/Clock.h"
 
 #include <QAction>
@@ -160,6 +161,14 @@ void ShedulerForm::openDatabase()
 const UpcomingSource* ShedulerForm::upcomingSource() const
 {
     return m_store ? &*m_store : nullptr;
+}
+
+std::vector<UpcomingRow> ShedulerForm::upcomingOccurrences(const QDateTime& near) const
+{
+    if (!m_store)
+        return {};
+    return UpcomingOccurrences::rowsFrom(m_store->seriesRows(), near,
+                                         UpcomingOccurrences::Count::SeriesOnly);
 }
 
 void ShedulerForm::rebindStorage(bool reminderEnable)

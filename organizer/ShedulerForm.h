@@ -40,6 +40,7 @@ public:
 
     void openDatabase() override;
     const UpcomingSource* upcomingSource() const override;
+    std::vector<UpcomingRow> upcomingOccurrences(const QDateTime& near) const override;
     void rebindStorage(bool reminderEnable) override;
     void showAt(const QDateTime& date) override;
 

@@ -66,10 +66,11 @@ TEST(EventStoreTest, RoundTripsEveryColumnAndRemovesSeriesWithOccurrences)
     EXPECT_EQ(read->reminderDate, series.reminderDate);
     EXPECT_EQ(read->actualStart, series.actualStart);
 
-    // Deleted occurrences never count as upcoming.
+    // Deleted occurrences never count as upcoming, and a series counts by
+    // its next occurrence, not by its row.
     const auto window = store.finishWindow(at(1, 0), at(31, 0), 10);
-    ASSERT_EQ(window.size(), 2u);
-    EXPECT_EQ(window[1].finish, at(13, 10));
+    ASSERT_EQ(window.size(), 1u);
+    EXPECT_EQ(window[0].finish, at(13, 10));
 
     store.remove(id);
     const auto rest = store.all();

@@ -8,6 +8,7 @@
 #include "organizer/IcsWriter.h"
 #include "organizer/Occurrences.h"
 #include "organizer/Reminders.h"
+#include "tests/organizer/QStringPrinter.h"
 #include "tests/organizer/TestDatabase.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,12 +17,6 @@
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
-
-// Failures show texts, not their bytes.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "organizer/OrgPanelController.h"
 #include "organizer/ShedulerForm.h"
 #include "tests/organizer/FakeClock.h"
+#include "tests/organizer/QStringPrinter.h"
 #include "tests/organizer/RecordingServices.h"
 #include "tests/organizer/TestDatabase.h"
 #include "tests/support/TestSupport.h"
@@ -112,6 +113,62 @@ TEST_F(OrgPanelTest, OpenFillsLabelsAndClicksOpenTheSchedulerAtTheFinish)
     QApplication::sendEvent(label(3), &press);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.currentDate(), event.finish.date());
+}
+
+TEST_F(OrgPanelTest, WeeklyEventFromAMonthAgoCountsByItsNextOccurrenceUntilItFinishes)
+{
+    createDatabase();
+    m_globals.PrevPeriod = QStringLiteral("PWeek");
+    ShedulerForm form(m_globals, m_services, &m_panel, &m_clock);
+    OrgPanelController* panel = form.panel();
+    panel->LoadORGTimerTimer();
+    // Choir on Wednesdays since 7 February; the dentist on Monday morning.
+    CalendarEvent choir;
+    choir.start = QDateTime(QDate(2024, 2, 7), QTime(19, 0));
+    choir.finish = choir.start.addSecs(2 * 3600);
+    choir.caption = QStringLiteral("Choir");
+    choir.type = EventType::Series;
+    choir.recurrenceInfo = QStringLiteral("FREQ=WEEKLY");
+    form.store()->insert(choir);
+    CalendarEvent dentist;
+    dentist.start = QDateTime(QDate(2024, 3, 11), QTime(9, 0));
+    dentist.finish = dentist.start.addSecs(3600);
+    dentist.caption = QStringLiteral("Dentist");
+    form.store()->insert(dentist);
+
+    const auto shown = [&] {
+        panel->OrgTimerTimer();
+        QStringList captions;
+        for (int i = 1; i <= 3; ++i)
+            captions << label(i)->text().section(QLatin1Char('.'), 0, 0).mid(2);
+        return captions;
+    };
+    EXPECT_EQ(shown(), QStringList({"Dentist", "Choir", ""}));
+    EXPECT_EQ(panel->finish(1), QDateTime(QDate(2024, 3, 13), QTime(21, 0)));
+    // The panel looks again when its first event has finished, at least hourly.
+    ASSERT_TRUE(panel->finishTimer()->isActive());
+    EXPECT_EQ(panel->finishTimer()->interval(), 3600 * 1000);
+
+    const struct
+    {
+        QDateTime now;
+        QStringList captions;
+        int nextLookMs;
+    } steps[] = {
+        {QDateTime(QDate(2024, 3, 11), QTime(9, 30)), {"Dentist", "Choir", ""}, 1801000},
+        {QDateTime(QDate(2024, 3, 11), QTime(10, 0, 1)), {"Choir", "", ""}, 3600000},
+        // Still on while it runs, and at the very second it ends.
+        {QDateTime(QDate(2024, 3, 13), QTime(20, 30)), {"Choir", "", ""}, 1801000},
+        {QDateTime(QDate(2024, 3, 13), QTime(21, 0)), {"Choir", "", ""}, 1000},
+        {QDateTime(QDate(2024, 3, 13), QTime(21, 0, 1)), {"Choir", "", ""}, 3600000},
+    };
+    for (const auto& step : steps) {
+        m_clock.set(step.now);
+        EXPECT_EQ(shown(), step.captions) << step.now.toString().toStdString();
+        EXPECT_EQ(panel->finishTimer()->interval(), step.nextLookMs)
+            << step.now.toString().toStdString();
+    }
+    EXPECT_EQ(panel->finish(0), QDateTime(QDate(2024, 3, 20), QTime(21, 0)));
 }
 
 } // namespace
