@@ -143,6 +143,25 @@ std::vector<Occurrence> SchedulerControl::occurrences(const QDateTime& from,
     return occurrencesBetween(m_rows, from, to);
 }
 
+QString SchedulerControl::title() const
+{
+    return m_title->text();
+}
+
+QDateTime SchedulerControl::shownFrom() const
+{
+    const QList<QDate> days = m_state.visibleDays();
+    return days.isEmpty() ? QDateTime()
+                          : (*std::min_element(days.begin(), days.end())).startOfDay();
+}
+
+QDateTime SchedulerControl::shownTo() const
+{
+    const QList<QDate> days = m_state.visibleDays();
+    return days.isEmpty() ? QDateTime()
+                          : (*std::max_element(days.begin(), days.end())).addDays(1).startOfDay();
+}
+
 CalendarView* SchedulerControl::activeView() const
 {
     return m_views ? static_cast<CalendarView*>(m_views->currentWidget()) : nullptr;

@@ -44,6 +44,11 @@ public:
     QDateTime selectionFinish() const { return std::max(m_anchor, m_end); }
     void setSelection(const QDateTime& anchor, const QDateTime& end);
 
+    // What the view shows: its title and the days it lays out, [from, to).
+    QString title() const;
+    QDateTime shownFrom() const;
+    QDateTime shownTo() const;
+
     // The loaded occurrences overlapping [from, to).
     std::vector<Occurrence> occurrences(const QDateTime& from, const QDateTime& to) const;
     QDateTime now() const;

@@ -1,6 +1,7 @@
 #include "organizer/ShedulerForm.h"
 
 #include "core/LFGlobals.h"
+#include "organizer/CalendarTransfer.h"
 #include "organizer/CalendarView.h"
 #include "organizer/OrgPanelController.h"
 #include "organizer/OrganizerLog.h"
@@ -10,10 +11,14 @@
 #include "platform/Clock.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +72,13 @@ ShedulerForm::ShedulerForm(const LFGlobals& globals, SidebarServices& services, 
     connect(m_updateVCL, &QAction::triggered, this, &ShedulerForm::UpdateVCLExecute);
     connect(m_scheduler, &SchedulerControl::eventsChanged, this,
             &ShedulerForm::DBStorageEventInserted);
+
+    m_transfer = new CalendarTransfer(this, m_clock);
+    connect(m_transfer, &CalendarTransfer::eventsChanged, this, [this] {
+        m_scheduler->reload();
+        DBStorageEventInserted();
+    });
+    setAcceptDrops(true);
 
     m_reminders = new ReminderMonitor(m_clock, this);
     connect(m_reminders, &ReminderMonitor::openRequested, this,
@@ -123,9 +135,39 @@ void ShedulerForm::buildBottomBar()
     refresh->setFixedSize(71, 28);
     connect(refresh, &QPushButton::clicked, this, &ShedulerForm::TotalRefreshClick);
     row->addWidget(close);
+    const auto addButton = [&](const char* name, const QString& text, auto slot) {
+        auto* button = new QPushButton(text, bar);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFixedHeight(28);
+        button->setMinimumWidth(80);
+        connect(button, &QPushButton::clicked, this, slot);
+        row->addWidget(button);
+    };
+    addButton("ImportCalendar", tr("Import\u2026"), [this] { m_transfer->importChosen(); });
+    addButton("ExportCalendar", tr("Export\u2026"), [this] {
+        m_transfer->exportChosen(m_scheduler->shownFrom(), m_scheduler->shownTo(),
+                                 m_scheduler->title());
+    });
     row->addStretch();
     row->addWidget(refresh);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+}
+
+void ShedulerForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!CalendarTransfer::calendarFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void ShedulerForm::dropEvent(QDropEvent* event)
+{
+    const QStringList files = CalendarTransfer::calendarFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended: the report is a dialog of its own.
+    QTimer::singleShot(0, m_transfer,
+                       [transfer = m_transfer, files] { transfer->importFiles(files); });
 }
 
 void ShedulerForm::FormCreate()
@@ -152,6 +194,7 @@ QString ShedulerForm::databasePath() const
 void ShedulerForm::openDatabase()
 {
     m_scheduler->setStore(nullptr);
+    m_transfer->setStore(nullptr);
     m_reminders->setStore(nullptr);
     m_store.reset();
     m_store.emplace(EventStore::openFile(databasePath()));
@@ -184,6 +227,7 @@ void ShedulerForm::rebindStorage(bool reminderEnable)
         }
     }
     m_scheduler->setStore(store());
+    m_transfer->setStore(store());
     m_reminders->setStore(store());
     m_reminders->setUseReminderWindow(reminderEnable);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class CalendarTransfer;
 class Clock;
 class OrgPanelController;
 class QAction;
@@ -35,6 +36,7 @@ public:
     OrgPanelController* panel() const;
     SchedulerControl* scheduler() const { return m_scheduler; }
     ReminderMonitor* reminders() const { return m_reminders; }
+    CalendarTransfer* transfer() const { return m_transfer; }
     // The date the calendar is anchored at.
     QDate currentDate() const;
 
@@ -52,6 +54,11 @@ public:
     // Re-arms the sidebar's refresh after a change in the calendar.
     void UpdateVCLExecute();
 
+protected:
+    // A calendar file dropped on the window is imported.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void FormCreate();
     void buildTopBar();
@@ -66,5 +73,6 @@ private:
     QPointer<OrgPanelController> m_panel;
     SchedulerControl* m_scheduler = nullptr;
     ReminderMonitor* m_reminders = nullptr;
+    CalendarTransfer* m_transfer = nullptr;
     QAction* m_updateVCL = nullptr;
 };
