@@ -6,6 +6,7 @@
 #include "app/UserFileLayout.h"
 #include "core/ApplicationId.h"
 #include "core/LFGlobals.h"
+#include "core/SettingsStore.h"
 #include "indexer/IndexerSupervisor.h"
 #include "look/Artwork.h"
 #include "look/SidebarStyle.h"

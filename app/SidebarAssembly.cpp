@@ -2,11 +2,11 @@
 
 #include "app/AppLog.h"
 #include "app/SettingsForm.h"
-#include "app/SettingsStore.h"
 #include "app/SidebarSettings.h"
 #include "app/UserFileLayout.h"
 #include "core/LFGlobals.h"
 #include "core/SettingsChange.h"
+#include "core/SettingsStore.h"
 #include "core/UrlEncoding.h"
 #include "feeds/AdvertFeed.h"
 #include "feeds/HttpFetcher.h"

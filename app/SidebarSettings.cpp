@@ -1,8 +1,8 @@
 #include "app/SidebarSettings.h"
 
 #include "app/AppLog.h"
-#include "app/SettingsStore.h"
 #include "core/LFGlobals.h"
+#include "core/SettingsStore.h"
 #include "organizer/NotePanel.h"
 
 #include <QAction>

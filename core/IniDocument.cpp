@@ -3,6 +3,8 @@
 #include <QStringConverter>
 #include <QStringList>
 
+#include <algorithm>
+
 IniDocument IniDocument::parse(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -83,6 +85,21 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
             return line.text.mid(line.text.indexOf(QLatin1Char('=')) + 1).trimmed();
     }
     return std::nullopt;
+}
+
+void IniDocument::removeValue(const QString& section, const QString& key)
+{
+    const int header = findSection(section);
+    if (header < 0)
+        return;
+    const auto first = m_lines.begin() + header + 1;
+    const auto last = m_lines.begin() + sectionEnd(header);
+    m_lines.erase(std::remove_if(first, last,
+                                 [&](const Line& line) {
+                                     return line.kind == Kind::Entry &&
+                                            line.name.compare(key, Qt::CaseInsensitive) == 0;
+                                 }),
+                  last);
 }
 
 void IniDocument::setValue(const QString& section, const QString& key, const QString& value)

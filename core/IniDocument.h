@@ -23,6 +23,8 @@ public:
 
     // Line breaks inside value are written as blanks, so a value cannot add lines.
     void setValue(const QString& section, const QString& key, const QString& value);
+    // Removes every line of key in section; the rest stays as it was.
+    void removeValue(const QString& section, const QString& key);
 
     // UTF-8 with LF line ends.
     QByteArray serialize() const;

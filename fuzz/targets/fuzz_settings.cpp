@@ -1,7 +1,7 @@
 // The settings file: any bytes are read by the profile rules, written back,
 // and read again to the same values; a value written is read back unchanged.
-#include "app/SettingsStore.h"
 #include "core/IniDocument.h"
+#include "core/SettingsStore.h"
 #include "fuzz/targets/FuzzSupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

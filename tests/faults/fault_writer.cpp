@@ -6,7 +6,7 @@
 //   fault_writer open organizer <path>   (brings an old database up to date)
 // "check" prints the highest change found and exits 0 when the file is whole
 // and consistent, 1 when it is not.
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 #include "feeds/FeedError.h"
 #include "feeds/UseXML.h"
 #include "organizer/EventStore.h"

@@ -1,10 +1,10 @@
 #include "app/SettingsForm.h"
 
 #include "app/Autostart.h"
-#include "app/SettingsStore.h"
 #include "core/LFGlobals.h"
 #include "core/NewsLocationsTable.h"
 #include "core/SettingsChange.h"
+#include "core/SettingsStore.h"
 #include "indexer/IndexParameters.h"
 #include "indexer/IndexerPaths.h"
 #include "tests/settings/ConfigHome.h"

@@ -1,10 +1,10 @@
 #include "shell/MainForm.h"
 
 #include "app/SettingsForm.h"
-#include "app/SettingsStore.h"
 #include "app/SidebarAssembly.h"
 #include "app/SidebarSettings.h"
 #include "core/LFGlobals.h"
+#include "core/SettingsStore.h"
 #include "feeds/NewsFeed.h"
 #include "feeds/WeatherFeed.h"
 #include "look/SidebarStyle.h"

@@ -1,4 +1,4 @@
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include "core/AtomicFile.h"
 #include "core/IniDocument.h"
@@ -133,22 +133,28 @@ void write(IniDocument& document, const SettingsValues& values)
     }
 }
 
-SettingsValues load(const QString& path, QString* unreadable)
+std::optional<IniDocument> loadDocument(const QString& path, QString* unreadable)
 {
     QFile file(path);
     if (!file.exists())
-        return SettingsValues{};
+        return IniDocument();
     QString error;
     const std::optional<QByteArray> contents = readBounded(file, &error);
     if (!contents) {
         if (unreadable)
             *unreadable = error;
-        return SettingsValues{};
+        return std::nullopt;
     }
-    return read(IniDocument::parse(*contents));
+    return IniDocument::parse(*contents);
 }
 
-void save(const QString& path, const SettingsValues& values)
+SettingsValues load(const QString& path, QString* unreadable)
+{
+    const std::optional<IniDocument> document = loadDocument(path, unreadable);
+    return document ? read(*document) : SettingsValues{};
+}
+
+void update(const QString& path, const std::function<void(IniDocument&)>& change)
 {
     IniDocument document;
     QFile file(path);
@@ -162,10 +168,15 @@ void save(const QString& path, const SettingsValues& values)
         document = IniDocument::parse(*contents);
         file.close();
     }
-    write(document, values);
+    change(document);
     QString error;
     if (!AtomicFile::write(path, document.serialize(), &error))
         throw SettingsWriteError(path, error);
+}
+
+void save(const QString& path, const SettingsValues& values)
+{
+    update(path, [&](IniDocument& document) { write(document, values); });
 }
 
 } // namespace SettingsStore

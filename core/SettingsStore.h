@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/IniDocument.h"
 #include "core/SettingsValues.h"
 
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
-
-class IniDocument;
 
 // Raised when the settings file cannot be written; the text names the file.
 class SettingsWriteError : public std::runtime_error
@@ -43,11 +44,17 @@ constexpr qint64 kMaxFileSize = 1024 * 1024;
 // than kMaxFileSize, a read error), unreadable says why, so that the caller can
 // keep from writing over it.
 SettingsValues load(const QString& path, QString* unreadable = nullptr);
+// The file as load reads it, for sections of other owners; an empty
+// document for a missing file, nothing for one that could not be read.
+std::optional<IniDocument> loadDocument(const QString& path, QString* unreadable = nullptr);
 
 // Updates the file, keeping its other lines, sections and order. The new
 // content goes to a temporary file in the same folder that is flushed to disk
 // and renamed over the old one, so the file is whole at every moment. A file
 // the user made read-only is not replaced. Throws SettingsWriteError.
 void save(const QString& path, const SettingsValues& values);
+// Applies change to the file's lines and writes them back as save does.
+// Throws SettingsWriteError.
+void update(const QString& path, const std::function<void(IniDocument&)>& change);
 
 } // namespace SettingsStore
