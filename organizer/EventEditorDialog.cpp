@@ -58,9 +58,12 @@ EventEditorDialog::EventEditorDialog(const CalendarEvent& event, bool recurrence
 
     m_subject = new QLineEdit(event.caption, this);
     m_subject->setObjectName(QStringLiteral("SubjectEdit"));
+    // Long texts show from their start.
+    m_subject->setCursorPosition(0);
     form->addRow(tr("&Subject:"), m_subject);
     m_location = new QLineEdit(event.location, this);
     m_location->setObjectName(QStringLiteral("LocationEdit"));
+    m_location->setCursorPosition(0);
     auto* locationRow = new QHBoxLayout;
     locationRow->addWidget(m_location, 1);
     auto* labelLabel = new QLabel(tr("La&bel:"), this);
@@ -135,11 +138,11 @@ EventEditorDialog::EventEditorDialog(const CalendarEvent& event, bool recurrence
     m_description->setAccessibleName(tr("Description"));
     layout->addWidget(m_description, 1);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("EventOk"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("EventOk"));
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(m_buttons);
 
     m_durationSecs = event.start.secsTo(event.finish);
     // Moving the start keeps the length; a finish before the start is moved along.
@@ -163,6 +166,29 @@ EventEditorDialog::EventEditorDialog(const CalendarEvent& event, bool recurrence
     updateAllDay();
     updateRecurrenceText();
     resize(520, 420);
+}
+
+void EventEditorDialog::setReadOnly(const QString& calendarName)
+{
+    auto* note = new QLabel(
+        tr("From the subscribed calendar \u201c%1\u201d: it can be looked at here, and is "
+           "changed where that calendar is published.")
+            .arg(calendarName),
+        this);
+    note->setObjectName(QStringLiteral("ReadOnlyNote"));
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, note);
+    m_subject->setReadOnly(true);
+    m_location->setReadOnly(true);
+    m_description->setReadOnly(true);
+    m_start->setReadOnly(true);
+    m_finish->setReadOnly(true);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_allDay, m_label, m_reminder,
+                                                            m_reminderMinutes, m_recurrenceButton})
+        control->setEnabled(false);
+    m_buttons->setStandardButtons(QDialogButtonBox::Close);
+    setWindowTitle(windowTitle() + tr(" (read-only)"));
 }
 
 void EventEditorDialog::updateAllDay()

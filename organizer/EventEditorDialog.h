@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,9 @@ public:
                       QWidget* parent = nullptr);
     // The event with the edited fields; the rest as it came.
     CalendarEvent event() const;
+    // Shows the event of a subscribed calendar to look at: nothing can be
+    // changed, and a line says where it comes from.
+    void setReadOnly(const QString& calendarName);
     // Opens the recurrence dialog; runner shows it (exec unless a test says otherwise).
     void editRecurrence(const std::function<int(QDialog&)>& runner);
 
@@ -47,5 +51,6 @@ private:
     QComboBox* m_reminderMinutes = nullptr;
     QPushButton* m_recurrenceButton = nullptr;
     QLabel* m_recurrenceText = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
     QString m_recurrence;
 };

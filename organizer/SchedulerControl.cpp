@@ -6,6 +6,7 @@
 #include "organizer/EventStore.h"
 #include "organizer/MonthView.h"
 #include "organizer/OrganizerLog.h"
+#include "organizer/SubscribedSource.h"
 #include "organizer/TimeGridView.h"
 #include "organizer/TimeView.h"
 #include "organizer/YearView.h"
@@ -100,6 +101,12 @@ void SchedulerControl::setStore(EventStore* store)
     reload();
 }
 
+void SchedulerControl::setSubscribed(const SubscribedSource* subscribed)
+{
+    m_subscribed = subscribed;
+    reload();
+}
+
 void SchedulerControl::reload()
 {
     m_rows.clear();
@@ -123,6 +130,10 @@ void SchedulerControl::reload()
         } catch (const StoreError& error) {
             qCWarning(lcOrganizer) << "cannot load events:" << error.what();
         }
+    }
+    if (m_subscribed) {
+        const std::vector<CalendarEvent>& subscribed = m_subscribed->subscribedRows();
+        m_rows.insert(m_rows.end(), subscribed.begin(), subscribed.end());
     }
     m_loaded = occurrencesBetween(m_rows, m_loadedFrom, m_loadedTo);
     if (auto* view = activeView())
@@ -377,8 +388,33 @@ void SchedulerControl::newEventFromSelection()
     newEvent(start, finish, wholeDays);
 }
 
+void SchedulerControl::refuseChange(const CalendarEvent& event)
+{
+    QMessageBox box(QMessageBox::Information, tr("Reminder"),
+                    tr("\"%1\" belongs to the subscribed calendar \"%2\": it is changed where "
+                       "that calendar is published, not here.")
+                        .arg(subjectOf(event), m_subscribed
+                                                   ? m_subscribed->calendarName(event.subscription)
+                                                   : QString()),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ReadOnlyEvent"));
+    box.setTextFormat(Qt::PlainText);
+    m_runDialog(box);
+}
+
 void SchedulerControl::openOccurrence(const Occurrence& occurrence)
 {
+    if (occurrence.event.readOnly()) {
+        // To look at, not to change.
+        CalendarEvent shown = occurrence.event;
+        shown.start = occurrence.start;
+        shown.finish = occurrence.finish;
+        EventEditorDialog dialog(shown, false, this);
+        dialog.setReadOnly(m_subscribed ? m_subscribed->calendarName(shown.subscription)
+                                        : QString());
+        m_runDialog(dialog);
+        return;
+    }
     const bool generated = occurrence.event.type == EventType::Series && occurrence.inSeries();
     bool onlyThis = occurrence.event.type == EventType::ChangedOccurrence;
     if (generated) {
@@ -435,6 +471,10 @@ bool SchedulerControl::confirmSeriesEdit(const CalendarEvent& edited)
 
 void SchedulerControl::deleteOccurrence(const Occurrence& occurrence)
 {
+    if (occurrence.event.readOnly()) {
+        refuseChange(occurrence.event);
+        return;
+    }
     if (occurrence.inSeries()) {
         const auto choice = askOccurrence(tr("Delete"), occurrence.event);
         if (!choice)
@@ -454,6 +494,8 @@ void SchedulerControl::deleteOccurrence(const Occurrence& occurrence)
 void SchedulerControl::reschedule(const Occurrence& occurrence, const QDateTime& start,
                                   const QDateTime& finish)
 {
+    if (occurrence.event.readOnly())
+        return;
     applyChange([&] { EventEditing::reschedule(*m_store, occurrence, start, finish, now()); });
     setSelection(start, finish);
 }
@@ -467,8 +509,9 @@ void SchedulerControl::showContextMenu(const QPoint& globalPos, const Occurrence
         const Occurrence chosen = *occurrence;
         menu->addAction(tr("&Open"), this, [this, chosen] { openOccurrence(chosen); })
             ->setObjectName(QStringLiteral("OpenEvent"));
-        menu->addAction(tr("&Delete"), this, [this, chosen] { deleteOccurrence(chosen); })
-            ->setObjectName(QStringLiteral("DeleteEvent"));
+        if (!chosen.event.readOnly())
+            menu->addAction(tr("&Delete"), this, [this, chosen] { deleteOccurrence(chosen); })
+                ->setObjectName(QStringLiteral("DeleteEvent"));
     } else {
         menu->addAction(tr("&New Event"), this, [this] { newEventFromSelection(); })
             ->setObjectName(QStringLiteral("NewEvent"));

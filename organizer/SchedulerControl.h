@@ -15,6 +15,7 @@ class QDialog;
 class QLabel;
 class QStackedWidget;
 class CalendarView;
+class SubscribedSource;
 
 // The calendar control ("Scheduler"): the views over the organizer's events,
 // the date navigator, the time selection, and event creation, editing, moving
@@ -27,6 +28,8 @@ public:
 
     // nullptr while the database is not open: the calendar holds no events.
     void setStore(EventStore* store);
+    // The subscribed calendars, shown beside the user's events, read-only.
+    void setSubscribed(const SubscribedSource* subscribed);
     // Rereads the events of what is shown.
     void reload();
 
@@ -95,10 +98,13 @@ private:
     // Asks before a series edit removes changed or deleted occurrences.
     bool confirmSeriesEdit(const CalendarEvent& edited);
     static QString subjectOf(const CalendarEvent& event);
+    // Says that a subscribed calendar's event cannot be changed here.
+    void refuseChange(const CalendarEvent& event);
     void updateTitle();
 
     const Clock& m_clock;
     EventStore* m_store = nullptr;
+    const SubscribedSource* m_subscribed = nullptr;
     SchedulerViewState m_state;
     QDateTime m_anchor;
     QDateTime m_end;

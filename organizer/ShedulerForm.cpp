@@ -7,6 +7,7 @@
 #include "organizer/OrganizerLog.h"
 #include "organizer/ReminderMonitor.h"
 #include "organizer/SchedulerControl.h"
+#include "organizer/SubscriptionsDialog.h"
 #include "organizer/UpcomingOccurrences.h"
 #include "platform/Clock.h"
 
@@ -97,6 +98,9 @@ ShedulerForm::~ShedulerForm()
 {
     // The panel calls back into this window; it must not outlive it.
     delete m_panel;
+    // Nothing is handed over to a window that goes.
+    if (m_subscriptions)
+        m_subscriptions->shutdown();
 }
 
 void ShedulerForm::buildTopBar()
@@ -148,6 +152,8 @@ void ShedulerForm::buildBottomBar()
         m_transfer->exportChosen(m_scheduler->shownFrom(), m_scheduler->shownTo(),
                                  m_scheduler->title());
     });
+    addButton("SubscriptionsButton", tr("Subscriptions\u2026"),
+              [this] { showSubscriptions([](QDialog& dialog) { return dialog.exec(); }); });
     row->addStretch();
     row->addWidget(refresh);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
@@ -208,10 +214,41 @@ const UpcomingSource* ShedulerForm::upcomingSource() const
 
 std::vector<UpcomingRow> ShedulerForm::upcomingOccurrences(const QDateTime& near) const
 {
-    if (!m_store)
-        return {};
-    return UpcomingOccurrences::rowsFrom(m_store->seriesRows(), near,
-                                         UpcomingOccurrences::Count::SeriesOnly);
+    std::vector<UpcomingRow> rows;
+    if (m_store)
+        rows = UpcomingOccurrences::rowsFrom(m_store->seriesRows(), near,
+                                             UpcomingOccurrences::Count::SeriesOnly);
+    if (m_subscriptions) {
+        const std::vector<UpcomingRow> subscribed = UpcomingOccurrences::rowsFrom(
+            m_subscriptions->subscribedRows(), near, UpcomingOccurrences::Count::Everything);
+        rows.insert(rows.end(), subscribed.begin(), subscribed.end());
+        std::stable_sort(rows.begin(), rows.end(), [](const UpcomingRow& a, const UpcomingRow& b) {
+            return a.finish < b.finish;
+        });
+    }
+    return rows;
+}
+
+void ShedulerForm::startSubscriptions(const SubscribedCalendars::Setup& setup, bool& netErrorShown)
+{
+    if (m_subscriptions)
+        return;
+    m_subscriptions = new SubscribedCalendars(setup, netErrorShown, m_services, m_clock, this);
+    m_scheduler->setSubscribed(m_subscriptions);
+    connect(m_subscriptions, &SubscribedCalendars::eventsChanged, this, [this] {
+        m_scheduler->reload();
+        if (m_panel)
+            m_panel->rearm(kUpdateIntervalMs);
+    });
+    m_subscriptions->start();
+}
+
+void ShedulerForm::showSubscriptions(const std::function<int(QDialog&)>& runner)
+{
+    if (!m_subscriptions)
+        return;
+    SubscriptionsDialog dialog(*m_subscriptions, runner, this);
+    runner(dialog);
 }
 
 void ShedulerForm::rebindStorage(bool reminderEnable)

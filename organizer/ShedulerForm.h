@@ -2,10 +2,12 @@
 
 #include "organizer/EventStore.h"
 #include "organizer/OrgPanelHost.h"
+#include "organizer/SubscribedCalendars.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +39,12 @@ public:
     SchedulerControl* scheduler() const { return m_scheduler; }
     ReminderMonitor* reminders() const { return m_reminders; }
     CalendarTransfer* transfer() const { return m_transfer; }
+    SubscribedCalendars* subscriptions() const { return m_subscriptions; }
+    // Starts the subscribed calendars of the settings file; netErrorShown is
+    // the feeds' shared notice flag.
+    void startSubscriptions(const SubscribedCalendars::Setup& setup, bool& netErrorShown);
+    // "Subscriptions…"; runner shows the dialogs (exec unless a test replaces it).
+    void showSubscriptions(const std::function<int(QDialog&)>& runner);
     // The date the calendar is anchored at.
     QDate currentDate() const;
 
@@ -74,5 +82,6 @@ private:
     SchedulerControl* m_scheduler = nullptr;
     ReminderMonitor* m_reminders = nullptr;
     CalendarTransfer* m_transfer = nullptr;
+    SubscribedCalendars* m_subscriptions = nullptr;
     QAction* m_updateVCL = nullptr;
 };

@@ -407,7 +407,10 @@ void TimeView::mousePressEvent(QMouseEvent* event)
         m_dragFinish = item->occurrence.finish;
         const bool nearBottom =
             !item->allDay && m_pressPos.y() >= item->rect.bottom() - kResizeGrip;
-        m_drag = nearBottom ? Drag::Resize : Drag::Move;
+        // A subscribed calendar's event stays where its publisher put it.
+        m_drag = item->occurrence.event.readOnly() ? Drag::None
+                 : nearBottom                      ? Drag::Resize
+                                                   : Drag::Move;
         return;
     }
     m_owner.selectOccurrence(nullptr);
