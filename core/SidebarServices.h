@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include <functional>
 
 // What every panel and worker may ask of the sidebar: a notice at the tray and
 // opening an address or file with the user's default application. Both are
@@ -25,4 +29,16 @@ public:
     // Opens the local file with these path bytes, which need not be UTF-8.
     // Services that only know addresses open the name as it reads.
     virtual void OpenFile(const QByteArray& nativePath) { OpenURL(QFile::decodeName(nativePath)); }
+    // A notice with buttons, each a key and its label, staying until the
+    // user acts; chosen(key) runs on the user-interface thread when one is
+    // clicked. User-interface thread only. Where buttons cannot be shown it
+    // is a plain notice.
+    virtual void ShowNotice(const QString& title, const QString& text,
+                            const QList<QPair<QString, QString>>& buttons,
+                            std::function<void(const QString& key)> chosen)
+    {
+        static_cast<void>(buttons);
+        static_cast<void>(chosen);
+        ShowBaloon(title, text, Information, 15);
+    }
 };

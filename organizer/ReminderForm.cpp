@@ -72,10 +72,13 @@ ReminderForm::ReminderForm(ReminderMonitor& monitor, const Clock& clock, QWidget
     m_snoozeTime = new QComboBox(this);
     m_snoozeTime->setObjectName(QStringLiteral("SnoozeTime"));
     m_snoozeTime->setAccessibleName(snoozeLabel->text());
-    m_snoozeTime->addItem(tr("5 minutes"), 5);
-    m_snoozeTime->addItem(tr("10 minutes"), 10);
-    m_snoozeTime->addItem(tr("15 minutes"), 15);
-    m_snoozeTime->addItem(tr("1 hour"), 60);
+    for (int minutes : ReminderMonitor::kSnoozeChoices)
+        m_snoozeTime->addItem(minutes % 1440 == 0 ? countText(minutes / 1440, "day", "days")
+                              : minutes % 60 == 0 ? countText(minutes / 60, "hour", "hours")
+                                                  : countText(minutes, "minute", "minutes"),
+                              minutes);
+    m_snoozeTime->setCurrentIndex(
+        std::max(0, m_snoozeTime->findData(m_monitor.lastSnoozeMinutes())));
     snoozeRow->addWidget(m_snoozeTime, 1);
     m_snooze = new QPushButton(tr("&Snooze"), this);
     m_snooze->setObjectName(QStringLiteral("Snooze"));

@@ -1,17 +1,19 @@
 #include "organizer/ReminderMonitor.h"
 
+#include "core/SidebarServices.h"
 #include "organizer/EventStore.h"
 #include "organizer/OrganizerLog.h"
 #include "organizer/ReminderForm.h"
 #include "organizer/Reminders.h"
 #include "platform/Clock.h"
 
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
 
-ReminderMonitor::ReminderMonitor(const Clock& clock, QWidget* owner)
-    : QObject(owner), m_clock(clock), m_owner(owner)
+ReminderMonitor::ReminderMonitor(const Clock& clock, QWidget* owner, SidebarServices* services)
+    : QObject(owner), m_clock(clock), m_owner(owner), m_services(services)
 {
     setObjectName(QStringLiteral("ReminderMonitor"));
     m_timer = new QTimer(this);
@@ -72,6 +74,7 @@ void ReminderMonitor::check()
         return true;
     });
     m_opened = stillOpened;
+    notify(due);
     if (!due.empty()) {
         if (!m_window) {
             // A window of the calendar's own but never modal: it takes input
@@ -89,6 +92,48 @@ void ReminderMonitor::check()
         m_window->hide();
     }
     armNextCheck();
+}
+
+void ReminderMonitor::notify(const std::vector<CalendarEvent>& due)
+{
+    QHash<qint64, QDateTime> notified;
+    for (const CalendarEvent& row : due) {
+        notified.insert(row.id, row.reminderDate);
+        if (!m_services || m_notified.value(row.id) == row.reminderDate)
+            continue;
+        const QDateTime start = Reminders::occurrenceStart(row);
+        QString text = QLocale().toString(start, QStringLiteral("dddd, d MMMM, HH:mm"));
+        if (!row.location.isEmpty())
+            text += QStringLiteral("\n") + row.location;
+        const QPointer<ReminderMonitor> monitor(this);
+        m_services->ShowNotice(
+            row.caption.isEmpty() ? tr("Reminder") : tr("Reminder: %1").arg(row.caption), text,
+            {{QStringLiteral("snooze"), tr("Snooze")}, {QStringLiteral("dismiss"), tr("Dismiss")}},
+            [monitor, id = row.id, at = row.reminderDate](const QString& key) {
+                if (monitor)
+                    monitor->answer(id, at, key);
+            });
+    }
+    m_notified = notified;
+}
+
+void ReminderMonitor::answer(qint64 id, const QDateTime& due, const QString& key)
+{
+    if (!m_store)
+        return;
+    // Snoozed, dismissed or changed since the notice went out: it is old.
+    try {
+        const auto row = m_store->find(id);
+        if (!row || row->reminderDate != due)
+            return;
+    } catch (const StoreError& error) {
+        qCWarning(lcOrganizer) << "cannot read a reminder:" << error.what();
+        return;
+    }
+    if (key == QLatin1String("snooze"))
+        snooze({id}, m_lastSnoozeMinutes);
+    else if (key == QLatin1String("dismiss"))
+        dismiss(id);
 }
 
 void ReminderMonitor::armNextCheck()
@@ -135,6 +180,7 @@ void ReminderMonitor::snooze(const QList<qint64>& ids, int minutes)
 {
     if (!m_store)
         return;
+    m_lastSnoozeMinutes = minutes;
     try {
         for (qint64 id : ids)
             if (const auto row = m_store->find(id))

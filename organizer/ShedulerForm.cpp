@@ -81,7 +81,7 @@ ShedulerForm::ShedulerForm(const LFGlobals& globals, SidebarServices& services, 
     });
     setAcceptDrops(true);
 
-    m_reminders = new ReminderMonitor(m_clock, this);
+    m_reminders = new ReminderMonitor(m_clock, this, &m_services);
     connect(m_reminders, &ReminderMonitor::openRequested, this,
             [this](const QDateTime& start) { showAt(start); });
 

@@ -8,10 +8,32 @@
 #include <QTimer>
 #include <QVariantMap>
 
+// The service's signals about the notices on screen, on the session bus.
+class NotificationSignals : public QObject
+{
+    Q_OBJECT
+public:
+    std::function<void(uint, const QString&)> invoked;
+    std::function<void(uint)> closed;
+
+public slots:
+    void ActionInvoked(uint id, const QString& key)
+    {
+        if (invoked)
+            invoked(id, key);
+    }
+    void NotificationClosed(uint id, uint)
+    {
+        if (closed)
+            closed(id);
+    }
+};
+
 struct FreedesktopNotifier::Pending
 {
     QDBusMessage call;
     std::function<void()> undelivered;
+    std::function<void(const QString&)> chosen;
 };
 
 FreedesktopNotifier::FreedesktopNotifier() = default;
@@ -20,6 +42,41 @@ FreedesktopNotifier::~FreedesktopNotifier() = default;
 
 void FreedesktopNotifier::notify(const QString& title, const QString& text, int icon, int timeoutMs,
                                  std::function<void()> undelivered)
+{
+    enqueue(title, text, icon, timeoutMs, {}, nullptr, std::move(undelivered));
+}
+
+void FreedesktopNotifier::notifyWithActions(const QString& title, const QString& text, int icon,
+                                            int timeoutMs, const QList<NoticeAction>& actions,
+                                            std::function<void(const QString& key)> chosen,
+                                            std::function<void()> undelivered)
+{
+    if (!m_signals) {
+        // Listened to from the first notice with buttons on.
+        m_signals = std::make_unique<NotificationSignals>();
+        m_signals->invoked = [this](uint id, const QString& key) {
+            const auto found = m_chosen.constFind(id);
+            if (found != m_chosen.cend())
+                (*found)(key);
+        };
+        m_signals->closed = [this](uint id) {
+            m_chosen.remove(id);
+        };
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        for (const char* name : {"ActionInvoked", "NotificationClosed"})
+            bus.connect(QString(), QStringLiteral("/org/freedesktop/Notifications"),
+                        QStringLiteral("org.freedesktop.Notifications"), QString::fromLatin1(name),
+                        m_signals.get(),
+                        qstrcmp(name, "ActionInvoked") == 0 ? SLOT(ActionInvoked(uint, QString))
+                                                            : SLOT(NotificationClosed(uint, uint)));
+    }
+    enqueue(title, text, icon, timeoutMs, actions, std::move(chosen), std::move(undelivered));
+}
+
+void FreedesktopNotifier::enqueue(const QString& title, const QString& text, int icon,
+                                  int timeoutMs, const QList<NoticeAction>& actions,
+                                  std::function<void(const QString&)> chosen,
+                                  std::function<void()> undelivered)
 {
     static const char* const kIcons[] = {"", "dialog-information", "dialog-warning",
                                          "dialog-error"};
@@ -32,10 +89,13 @@ void FreedesktopNotifier::notify(const QString& title, const QString& text, int 
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(urgency));
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(kApplicationId));
+    QStringList actionList;
+    for (const NoticeAction& action : actions)
+        actionList << action.key << action.label;
     call << QStringLiteral("Lanternfly Desktop") << uint(0)
          << QString::fromLatin1(kIcons[icon >= 0 && icon <= 3 ? icon : 0]) << title << text
-         << QStringList() << hints << timeoutMs;
-    m_queue.push_back({std::move(call), std::move(undelivered)});
+         << actionList << hints << timeoutMs;
+    m_queue.push_back({std::move(call), std::move(undelivered), std::move(chosen)});
     if (!m_waitingForReply)
         sendNext();
 }
@@ -55,11 +115,19 @@ void FreedesktopNotifier::sendNext()
             new QDBusPendingCallWatcher(bus.asyncCall(next.call, kReplyTimeoutMs), &m_context);
         m_waitingForReply = true;
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_context,
-                         [this, watcher, undelivered = std::move(next.undelivered)] {
+                         [this, watcher, undelivered = std::move(next.undelivered),
+                          chosen = std::move(next.chosen)] {
                              watcher->deleteLater();
                              m_waitingForReply = false;
-                             if (watcher->isError() && undelivered)
-                                 undelivered();
+                             if (watcher->isError()) {
+                                 if (undelivered)
+                                     undelivered();
+                             } else if (chosen) {
+                                 const QDBusMessage reply = watcher->reply();
+                                 if (!reply.arguments().isEmpty())
+                                     m_chosen.insert(reply.arguments().constFirst().toUInt(),
+                                                     chosen);
+                             }
                              sendNext();
                          });
     }
@@ -79,3 +147,5 @@ void FreedesktopNotifier::drain(int maxMs)
     loop.exec();
     m_drained = nullptr;
 }
+
+#include "FreedesktopNotifier.moc"

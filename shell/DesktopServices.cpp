@@ -26,21 +26,45 @@ void DesktopServices::ShowBaloon(const QString& title, const QString& text, int 
 
 void DesktopServices::showNow(const QString& title, const QString& text, int icon, int timeout)
 {
+    const QString body = logNotice(title, text);
+    // The program's time-outs (5 to 20) sit below the ten seconds a notice
+    // needs to be read; the desktop's own minimum was always what showed.
+    const int shownMs = std::max(timeout, 10000);
+    m_notifier.notify(title, body, icon, shownMs, fallbackFor(title, body, icon, shownMs));
+}
+
+void DesktopServices::ShowNotice(const QString& title, const QString& text,
+                                 const QList<QPair<QString, QString>>& buttons,
+                                 std::function<void(const QString& key)> chosen)
+{
+    const QString body = logNotice(title, text);
+    QList<NoticeAction> actions;
+    for (const auto& [key, label] : buttons)
+        actions.push_back({key, label});
+    // Up until the user acts on it.
+    m_notifier.notifyWithActions(title, body, Information, 0, actions, std::move(chosen),
+                                 fallbackFor(title, body, Information, 10000));
+}
+
+QString DesktopServices::logNotice(const QString& title, const QString& text)
+{
     QString oneLine = text;
     oneLine.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
     oneLine.replace(QLatin1Char('\n'), QLatin1String("\\n"));
     oneLine.replace(QLatin1Char('\r'), QLatin1String("\\n"));
     qCInfo(lcBalloon).noquote() << title + QStringLiteral(" | ") + oneLine;
-
     QString body = text;
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    // The program's time-outs (5 to 20) sit below the ten seconds a notice
-    // needs to be read; the desktop's own minimum was always what showed.
-    const int shownMs = std::max(timeout, 10000);
-    m_notifier.notify(title, body, icon, shownMs, [this, title, body, icon, shownMs] {
+    return body;
+}
+
+std::function<void()> DesktopServices::fallbackFor(const QString& title, const QString& body,
+                                                   int icon, int shownMs)
+{
+    return [this, title, body, icon, shownMs] {
         if (m_fallback)
             m_fallback(title, body, icon, shownMs);
-    });
+    };
 }
 
 void DesktopServices::drainNotices(int maxMs)

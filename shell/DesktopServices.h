@@ -27,11 +27,18 @@ public:
     void ShowBaloon(const QString& title, const QString& text, int icon, int timeout) override;
     void OpenURL(const QString& address) override;
     void OpenFile(const QByteArray& nativePath) override;
+    void ShowNotice(const QString& title, const QString& text,
+                    const QList<QPair<QString, QString>>& buttons,
+                    std::function<void(const QString& key)> chosen) override;
     // Lets the notices raised so far reach the desktop, waiting at most maxMs.
     void drainNotices(int maxMs);
 
 private:
     void showNow(const QString& title, const QString& text, int icon, int timeout);
+    // Logs a notice as one line and gives its text as the desktop shows it.
+    static QString logNotice(const QString& title, const QString& text);
+    std::function<void()> fallbackFor(const QString& title, const QString& body, int icon,
+                                      int shownMs);
 
     Notifier& m_notifier;
     UrlOpener& m_opener;

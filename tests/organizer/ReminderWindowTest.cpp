@@ -4,6 +4,7 @@
 #include "organizer/ReminderMonitor.h"
 #include "tests/organizer/SchedulerWindowFixture.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -108,6 +109,63 @@ TEST_F(SchedulerWindowTest, ReminderCaptionsShowAsTyped)
     // A tooltip shows rich text; the message is given to it escaped.
     EXPECT_EQ(popup->list()->topLevelItem(0)->toolTip(0), Qt::convertFromPlainText(event.message));
     shoot(*popup, QStringLiteral("ReminderMarkup"));
+}
+
+TEST_F(SchedulerWindowTest, DueReminderIsAlsoANotificationWhoseButtonsSnoozeAndDismiss)
+{
+    auto form = start();
+    EventStore& store = *form->store();
+    ReminderMonitor* monitor = form->reminders();
+    // Due now: 15 minutes before the dentist at 10:15.
+    const qint64 id = addReminded(store, kNow.addSecs(15 * 60), 60, "Dentist");
+    const auto reminderDate = [&] {
+        return store.find(id)->reminderDate;
+    };
+
+    monitor->check();
+    monitor->check();
+    ASSERT_EQ(m_services.notices.size(), 1u) << "once per time it falls due";
+    EXPECT_EQ(m_services.notices[0].title, QStringLiteral("Reminder: Dentist"));
+    EXPECT_EQ(m_services.notices[0].buttons, QStringList({"snooze=Snooze", "dismiss=Dismiss"}));
+    ASSERT_NE(monitor->window(), nullptr);
+    EXPECT_TRUE(monitor->window()->isVisible()) << "the reminder window as before";
+    auto* snoozeTime = monitor->window()->findChild<QComboBox*>(QStringLiteral("SnoozeTime"));
+    QStringList choices;
+    for (int i = 0; i < snoozeTime->count(); ++i)
+        choices << snoozeTime->itemText(i);
+    EXPECT_EQ(choices, QStringList({"5 minutes", "10 minutes", "15 minutes", "30 minutes", "1 hour",
+                                    "2 hours", "1 day"}));
+
+    // "Snooze" takes the time last chosen: 5 minutes until one is chosen.
+    m_services.notices[0].chosen(QStringLiteral("snooze"));
+    EXPECT_EQ(reminderDate(), kNow.addSecs(5 * 60));
+    EXPECT_FALSE(monitor->window()->isVisible());
+    m_clock.advanceSecs(5 * 60);
+    monitor->check();
+    ASSERT_EQ(m_services.notices.size(), 2u);
+    snoozeTime->setCurrentIndex(snoozeTime->findData(30));
+    monitor->window()->findChild<QPushButton*>(QStringLiteral("Snooze"))->click();
+    m_clock.advanceSecs(30 * 60);
+    monitor->check();
+    ASSERT_EQ(m_services.notices.size(), 3u);
+    m_services.notices[2].chosen(QStringLiteral("snooze"));
+    EXPECT_EQ(reminderDate(), m_clock.now().addSecs(30 * 60));
+
+    // A button of an old notice does nothing; "Dismiss" of the current one does.
+    m_services.notices[1].chosen(QStringLiteral("dismiss"));
+    EXPECT_EQ(reminderDate(), m_clock.now().addSecs(30 * 60));
+    m_clock.advanceSecs(30 * 60);
+    monitor->check();
+    ASSERT_EQ(m_services.notices.size(), 4u);
+    m_services.notices[3].chosen(QStringLiteral("dismiss"));
+    EXPECT_FALSE(reminderDate().isValid());
+    EXPECT_FALSE(monitor->window()->isVisible());
+
+    // With reminders switched off, nothing is sent.
+    addReminded(store, m_clock.now().addSecs(15 * 60), 30, "Plumber");
+    monitor->setUseReminderWindow(false);
+    monitor->check();
+    EXPECT_EQ(m_services.notices.size(), 4u);
 }
 
 } // namespace
