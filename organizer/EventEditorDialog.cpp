@@ -1,5 +1,6 @@
 #include "organizer/EventEditorDialog.h"
 
+#include "organizer/CalendarLocale.h"
 #include "organizer/CalendarPalette.h"
 #include "organizer/RecurrenceDialog.h"
 #include "organizer/RecurrenceRule.h"
@@ -81,7 +82,7 @@ EventEditorDialog::EventEditorDialog(const CalendarEvent& event, bool recurrence
     locationLabel->setBuddy(m_location);
     form->addRow(locationLabel, locationRow);
 
-    const QString format = QStringLiteral("dd.MM.yyyy HH:mm");
+    const QString format = QStringLiteral("dd.MM.yyyy ") + CalendarLocale::timeFormat();
     m_start = new QDateTimeEdit(event.start, this);
     m_start->setObjectName(QStringLiteral("StartEdit"));
     m_start->setDisplayFormat(format);
@@ -193,8 +194,9 @@ void EventEditorDialog::setReadOnly(const QString& calendarName)
 
 void EventEditorDialog::updateAllDay()
 {
-    const QString format =
-        m_allDay->isChecked() ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy HH:mm");
+    const QString format = m_allDay->isChecked()
+                               ? QStringLiteral("dd.MM.yyyy")
+                               : QStringLiteral("dd.MM.yyyy ") + CalendarLocale::timeFormat();
     m_start->setDisplayFormat(format);
     m_finish->setDisplayFormat(format);
 }

@@ -1,5 +1,6 @@
 #include "organizer/MonthView.h"
 
+#include "organizer/CalendarLocale.h"
 #include "organizer/CalendarPalette.h"
 #include "organizer/SchedulerControl.h"
 
@@ -104,9 +105,10 @@ void MonthView::paintEvent(QPaintEvent*)
     const int month = m_owner.viewState().date.month();
     painter.fillRect(QRect(0, 0, width(), kHeaderHeight), CalendarPalette::headerFill());
     painter.setPen(Qt::black);
-    for (int column = 0; column < 7; ++column)
+    for (int column = 0; column < 7 && column < days.size(); ++column)
         painter.drawText(QRect(width() * column / 7, 0, width() / 7, kHeaderHeight),
-                         Qt::AlignCenter, locale.dayName(column + 1, QLocale::LongFormat));
+                         Qt::AlignCenter,
+                         locale.dayName(days[column].dayOfWeek(), QLocale::LongFormat));
     const QFontMetrics metrics(font());
     for (int i = 0; i < days.size(); ++i) {
         const QRect box = dayRect(i);
@@ -143,8 +145,7 @@ void MonthView::paintEvent(QPaintEvent*)
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
         QString text = occurrence.event.caption;
         if (!occurrence.event.allDay())
-            text =
-                occurrence.start.time().toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + text;
+            text = CalendarLocale::timeText(occurrence.start.time()) + QLatin1Char(' ') + text;
         painter.setPen(Qt::black);
         painter.drawText(rect.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(text, Qt::ElideRight, rect.width() - 5));

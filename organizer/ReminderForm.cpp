@@ -1,5 +1,6 @@
 #include "organizer/ReminderForm.h"
 
+#include "organizer/CalendarLocale.h"
 #include "organizer/ReminderMonitor.h"
 #include "organizer/Reminders.h"
 #include "platform/Clock.h"
@@ -118,7 +119,8 @@ void ReminderForm::setReminders(const std::vector<CalendarEvent>& due)
                                             : tr("%1 overdue").arg(spanText(-secs));
         auto* item = new QTreeWidgetItem(
             m_list, {row.caption.isEmpty() ? tr("(No subject)") : row.caption, dueIn,
-                     locale.toString(start, QStringLiteral("ddd d MMM HH:mm"))});
+                     locale.toString(start.date(), QStringLiteral("ddd d MMM ")) +
+                         CalendarLocale::timeText(start.time())});
         item->setData(0, Qt::UserRole, row.id);
         if (!row.message.isEmpty())
             item->setToolTip(0, Qt::convertFromPlainText(row.message));
@@ -129,10 +131,12 @@ void ReminderForm::setReminders(const std::vector<CalendarEvent>& due)
         m_list->resizeColumnToContents(column);
     if (due.size() == 1) {
         const CalendarEvent& row = due.front();
-        m_heading->setText(row.caption + QStringLiteral("\n") +
-                           tr("Start: %1")
-                               .arg(locale.toString(Reminders::occurrenceStart(row),
-                                                    QStringLiteral("dddd, d MMMM yyyy HH:mm"))));
+        m_heading->setText(
+            row.caption + QStringLiteral("\n") +
+            tr("Start: %1")
+                .arg(locale.toString(Reminders::occurrenceStart(row).date(),
+                                     QStringLiteral("dddd, d MMMM yyyy ")) +
+                     CalendarLocale::timeText(Reminders::occurrenceStart(row).time())));
         setWindowTitle(tr("1 Reminder"));
     } else {
         m_heading->setText(countText(qint64(due.size()), "reminder", "reminders") + tr(" due"));

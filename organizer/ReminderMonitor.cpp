@@ -1,6 +1,7 @@
 #include "organizer/ReminderMonitor.h"
 
 #include "core/SidebarServices.h"
+#include "organizer/CalendarLocale.h"
 #include "organizer/EventStore.h"
 #include "organizer/OrganizerLog.h"
 #include "organizer/ReminderForm.h"
@@ -102,7 +103,8 @@ void ReminderMonitor::notify(const std::vector<CalendarEvent>& due)
         if (!m_services || m_notified.value(row.id) == row.reminderDate)
             continue;
         const QDateTime start = Reminders::occurrenceStart(row);
-        QString text = QLocale().toString(start, QStringLiteral("dddd, d MMMM, HH:mm"));
+        QString text = QLocale().toString(start.date(), QStringLiteral("dddd, d MMMM, ")) +
+                       CalendarLocale::timeText(start.time());
         if (!row.location.isEmpty())
             text += QStringLiteral("\n") + row.location;
         const QPointer<ReminderMonitor> monitor(this);

@@ -1,5 +1,6 @@
 #include "organizer/SchedulerControl.h"
 
+#include "organizer/CalendarLocale.h"
 #include "organizer/DateNavigator.h"
 #include "organizer/EventEditing.h"
 #include "organizer/EventEditorDialog.h"
@@ -50,12 +51,8 @@ SchedulerControl::SchedulerControl(const Clock& clock, QWidget* parent)
     };
     addNavButton(QStringLiteral("PreviousPage"), QStringLiteral("\u25c0"), tr("Previous"),
                  [this] { page(-1); });
-    addNavButton(QStringLiteral("TodayButton"), tr("Today"), tr("Today"), [this] {
-        const QDate today = now().date();
-        GoToDate(today);
-        const QDateTime slot = EventTime::wallClock(today, QTime(now().time().hour(), 0));
-        setSelection(slot, slot.addSecs(30 * 60));
-    });
+    addNavButton(QStringLiteral("TodayButton"), tr("Today"), tr("Today (T)"),
+                 [this] { goToToday(); });
     addNavButton(QStringLiteral("NextPage"), QStringLiteral("\u25b6"), tr("Next"),
                  [this] { page(1); });
     m_title = new QLabel(this);
@@ -289,17 +286,156 @@ bool SchedulerControl::isSelected(const Occurrence& occurrence) const
 
 void SchedulerControl::keyPressEvent(QKeyEvent* event)
 {
-    if (m_selected && event->key() == Qt::Key_Delete) {
-        const Occurrence chosen = *m_selected;
-        deleteOccurrence(chosen);
+    // A view passed the key on unaccepted: taken here, it goes no further.
+    if (handleKey(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool SchedulerControl::handleKey(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (modifiers != Qt::NoModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_Delete:
+        if (m_selected) {
+            const Occurrence chosen = *m_selected;
+            deleteOccurrence(chosen);
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_selected) {
+            const Occurrence chosen = *m_selected;
+            openOccurrence(chosen);
+        } else {
+            newEventFromSelection();
+        }
+        return true;
+    case Qt::Key_T:
+        goToToday();
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // The selection goes along by the same span, on the page shown.
+        const SchedulerViewState before = m_state;
+        page(key == Qt::Key_PageUp ? -1 : 1);
+        const qint64 days = before.date.daysTo(m_state.date);
+        const QDateTime start = selectionStart();
+        const QDateTime finish = selectionFinish();
+        selectTime(EventTime::wallClock(start.date().addDays(days), start.time()),
+                   EventTime::wallClock(finish.date().addDays(days), finish.time()));
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        moveSelection(key);
+        return true;
+    default:
+        if (key >= Qt::Key_1 && key <= Qt::Key_6 && !(event->modifiers() & Qt::ShiftModifier)) {
+            emit viewKeyPressed(key - Qt::Key_1 + 1);
+            return true;
+        }
+        return false;
+    }
+}
+
+void SchedulerControl::goToToday()
+{
+    const QDate today = now().date();
+    GoToDate(today);
+    const QDateTime slot = EventTime::wallClock(today, QTime(now().time().hour(), 0));
+    selectTime(slot, slot.addSecs(30 * 60));
+}
+
+void SchedulerControl::moveSelection(int key)
+{
+    constexpr int kSlotSecs = 30 * 60;
+    const QDateTime start = selectionStart();
+    const bool wholeDays = start.time() == QTime(0, 0) && selectionFinish().time() == QTime(0, 0) &&
+                           start < selectionFinish();
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+    // Wall-clock steps: a slot after the skipped DST hour, days of 23 or 25 hours.
+    const auto slotFrom = [&](const QDateTime& from, int steps) {
+        const QDateTime naive =
+            QDateTime(from.date(), from.time(), Qt::UTC).addSecs(qint64(steps) * kSlotSecs);
+        return EventTime::wallClock(naive.date(), naive.time());
+    };
+    switch (m_state.mode) {
+    case ViewMode::Month:
+    case ViewMode::Year: {
+        const QDate day = start.date().addDays((vertical ? 7 : 1) * (back ? -1 : 1));
+        selectTime(day.startOfDay(), day.addDays(1).startOfDay());
         return;
     }
-    if (m_selected && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        const Occurrence chosen = *m_selected;
-        openOccurrence(chosen);
+    case ViewMode::TimeGrid:
+    case ViewMode::Day:
+    case ViewMode::WorkWeek:
+    case ViewMode::Week: {
+        // The time grid lays time out across, the days down.
+        const bool bySlot = m_state.mode == ViewMode::TimeGrid ? !vertical : vertical;
+        if (!bySlot) {
+            QDate day = start.date().addDays(back ? -1 : 1);
+            if (m_state.mode == ViewMode::WorkWeek)
+                for (int i = 0; i < 7 && !CalendarLocale::workingDays().contains(
+                                             Qt::DayOfWeek(day.dayOfWeek()));
+                     ++i)
+                    day = day.addDays(back ? -1 : 1);
+            if (wholeDays) {
+                selectTime(day.startOfDay(), day.addDays(1).startOfDay());
+            } else {
+                const QDateTime slot = EventTime::wallClock(day, start.time());
+                selectTime(slot, slotFrom(slot, 1));
+            }
+            return;
+        }
+        // From a whole day, the keys start at the working day's first slot.
+        const QDateTime from = wholeDays ? EventTime::wallClock(start.date(), QTime(8, 0))
+                                         : slotFrom(start, back ? -1 : 1);
+        selectTime(from, slotFrom(from, 1));
         return;
     }
-    QWidget::keyPressEvent(event);
+    }
+}
+
+void SchedulerControl::selectTime(const QDateTime& start, const QDateTime& finish)
+{
+    const QDate day = start.date();
+    if (!m_state.visibleDays().contains(day))
+        GoToDate(day);
+    setSelection(start, finish);
+    const std::vector<Occurrence> within = occurrencesInSelection();
+    selectOccurrence(within.empty() ? nullptr : &within.front());
+    if (auto* view = activeView())
+        view->ensureVisible(start);
+}
+
+std::vector<Occurrence> SchedulerControl::occurrencesInSelection() const
+{
+    return occurrences(selectionStart(), selectionFinish());
+}
+
+bool SchedulerControl::cycleSelected(bool forward)
+{
+    const std::vector<Occurrence> within = occurrencesInSelection();
+    if (within.empty())
+        return false;
+    // The events in turn, then none (for Enter to make a new one), then round again.
+    const auto current =
+        std::find_if(within.begin(), within.end(),
+                     [this](const Occurrence& occurrence) { return isSelected(occurrence); });
+    const int count = int(within.size());
+    const int at = current == within.end() ? count : int(current - within.begin());
+    const int next = (at + (forward ? 1 : count)) % (count + 1);
+    selectOccurrence(next == count ? nullptr : &within[std::size_t(next)]);
+    return true;
 }
 
 void SchedulerControl::applyChange(const std::function<void()>& change)

@@ -80,17 +80,36 @@ public:
     // A full layout refresh of the active view.
     void LayoutChanged();
 
+    // The keyboard: the arrows move the selection by a slot or a day (a week
+    // up and down in the month and year views), Enter opens the selected
+    // event or a new one in the selected time, Delete deletes after asking,
+    // T goes to today, Page Up and Page Down move by the view's span, 1 to 6
+    // ask for the views of the top bar. False for any other key.
+    bool handleKey(QKeyEvent* event);
+    // Today, with the slot of the current hour selected.
+    void goToToday();
+    // The next (or previous) of the events in the selected time becomes the
+    // selected one, then none; false when the selected time holds none.
+    bool cycleSelected(bool forward);
+
     std::optional<Occurrence> selectedOccurrence() const { return m_selected; }
 
 signals:
     void eventsChanged();
     void viewChanged();
+    // Keys 1 to 6: the view button at that place of the top bar, from 1.
+    void viewKeyPressed(int place);
 
 protected:
     // Delete removes the selected event after asking, Enter opens it.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void moveSelection(int key);
+    // Selects [start, finish), in view and scrolled into sight, with the
+    // first event within it selected.
+    void selectTime(const QDateTime& start, const QDateTime& finish);
+    std::vector<Occurrence> occurrencesInSelection() const;
     void applyChange(const std::function<void()>& change);
     std::optional<bool> askOccurrence(const QString& action, const CalendarEvent& event);
     // Asks question with the buttons action and Cancel; true for action.

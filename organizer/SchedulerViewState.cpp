@@ -1,10 +1,12 @@
 #include "organizer/SchedulerViewState.h"
 
+#include "organizer/CalendarLocale.h"
+
 #include <algorithm>
 
 QDate weekStart(const QDate& day)
 {
-    return day.addDays(1 - day.dayOfWeek());
+    return day.addDays(-((day.dayOfWeek() - int(CalendarLocale::firstDayOfWeek()) + 7) % 7));
 }
 
 QList<QDate> SchedulerViewState::visibleDays() const
@@ -18,9 +20,15 @@ QList<QDate> SchedulerViewState::visibleDays() const
     case ViewMode::Day:
         run(date, 1);
         break;
-    case ViewMode::WorkWeek:
-        run(weekStart(date), 5);
+    case ViewMode::WorkWeek: {
+        const QList<Qt::DayOfWeek> working = CalendarLocale::workingDays();
+        for (int i = 0; i < 7; ++i) {
+            const QDate day = weekStart(date).addDays(i);
+            if (working.contains(Qt::DayOfWeek(day.dayOfWeek())))
+                days << day;
+        }
         break;
+    }
     case ViewMode::Week:
         run(weekStart(date), 7);
         break;

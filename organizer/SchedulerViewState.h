@@ -37,5 +37,5 @@ struct SchedulerViewState
 SchedulerViewState applyViewAction(int tag, const SchedulerViewState& current,
                                    const QDateTime& selectionAnchor, const QDateTime& selectionEnd);
 
-// The Monday of the week holding day.
+// The first day (in the user's locale) of the week holding day.
 QDate weekStart(const QDate& day);

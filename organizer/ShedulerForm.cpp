@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +74,12 @@ ShedulerForm::ShedulerForm(const LFGlobals& globals, SidebarServices& services, 
     connect(m_updateVCL, &QAction::triggered, this, &ShedulerForm::UpdateVCLExecute);
     connect(m_scheduler, &SchedulerControl::eventsChanged, this,
             &ShedulerForm::DBStorageEventInserted);
+    // Keys 1 to 6: the view buttons from left to right.
+    connect(m_scheduler, &SchedulerControl::viewKeyPressed, this, [this](int place) {
+        const auto* view = std::next(std::begin(kViewButtons), place - 1);
+        if (auto* action = findChild<QAction*>(QString::fromLatin1(view->action)))
+            action->trigger();
+    });
 
     m_transfer = new CalendarTransfer(this, m_clock);
     connect(m_transfer, &CalendarTransfer::eventsChanged, this, [this] {
@@ -88,6 +95,10 @@ ShedulerForm::ShedulerForm(const LFGlobals& globals, SidebarServices& services, 
     resize(722, 476);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+
+    // Enter on a button reached by Tab presses it; elsewhere it goes to the calendar.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
 
     if (orgPanel)
         m_panel = new OrgPanelController(orgPanel, *this, m_globals, m_services, m_clock);
@@ -110,6 +121,7 @@ void ShedulerForm::buildTopBar()
     bar->setFixedHeight(33);
     auto* actions = new QObject(this);
     actions->setObjectName(QStringLiteral("SchedulerActions"));
+    int place = 0;
     for (const ViewButton& view : kViewButtons) {
         auto* action = new QAction(QString::fromLatin1(view.caption), actions);
         action->setObjectName(QString::fromLatin1(view.action));
@@ -118,6 +130,10 @@ void ShedulerForm::buildTopBar()
         auto* button = new QPushButton(action->text(), bar);
         button->setObjectName(QString::fromLatin1(view.action).mid(2) + QStringLiteral("Button"));
         button->setGeometry(view.left, 5, view.width, 23);
+        // The key that picks it, as the calendar takes it.
+        button->setToolTip(tr("%1 (key %2)").arg(action->text()).arg(++place));
+        // A click leaves the keyboard with the calendar.
+        button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
     }
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
@@ -131,12 +147,14 @@ void ShedulerForm::buildBottomBar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(6, 5, 6, 5);
     auto* close = new QPushButton(QStringLiteral("Close"), bar);
+    close->setFocusPolicy(Qt::TabFocus);
     close->setObjectName(QStringLiteral("CloseForm"));
     close->setFixedSize(70, 28);
     connect(close, &QPushButton::clicked, this, &ShedulerForm::CloseFormClick);
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), bar);
     refresh->setObjectName(QStringLiteral("TotalRefresh"));
     refresh->setFixedSize(71, 28);
+    refresh->setFocusPolicy(Qt::TabFocus);
     connect(refresh, &QPushButton::clicked, this, &ShedulerForm::TotalRefreshClick);
     row->addWidget(close);
     const auto addButton = [&](const char* name, const QString& text, auto slot) {
@@ -144,6 +162,7 @@ void ShedulerForm::buildBottomBar()
         button->setObjectName(QString::fromLatin1(name));
         button->setFixedHeight(28);
         button->setMinimumWidth(80);
+        button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QPushButton::clicked, this, slot);
         row->addWidget(button);
     };
@@ -157,6 +176,15 @@ void ShedulerForm::buildBottomBar()
     row->addStretch();
     row->addWidget(refresh);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+}
+
+void ShedulerForm::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the calendar did not get (a button had the focus) still move it.
+    if (m_scheduler->handleKey(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void ShedulerForm::dragEnterEvent(QDragEnterEvent* event)
@@ -280,6 +308,9 @@ void ShedulerForm::showAt(const QDateTime& date)
     show();
     raise();
     activateWindow();
+    // Ready for the keyboard.
+    if (auto* view = m_scheduler->activeView())
+        view->setFocus();
 }
 
 void ShedulerForm::acViewTypeExecute(QAction* sender)

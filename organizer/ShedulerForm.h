@@ -63,6 +63,7 @@ public:
     void UpdateVCLExecute();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     // A calendar file dropped on the window is imported.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "feeds/FeedRules.h"
 #include "feeds/HttpFetcher.h"
+#include "organizer/CalendarLocale.h"
 #include "organizer/OrganizerLog.h"
 #include "organizer/SubscriptionRun.h"
 #include "platform/Clock.h"
@@ -314,7 +315,8 @@ void SubscribedCalendars::show(int key, const IcsReading& reading, bool fresh)
         }
     }
     calendar->rows = std::move(rows);
-    const QString at = QLocale().toString(m_clock.now(), QStringLiteral("d MMM HH:mm"));
+    const QString at = QLocale().toString(m_clock.now().date(), QStringLiteral("d MMM ")) +
+                       CalendarLocale::timeText(m_clock.now().time());
     calendar->status =
         fresh ? QStringLiteral("Updated %1").arg(at) : QStringLiteral("Showing the last copy");
     // Fresh data ends the silence of the failure notices, as a feed's does.

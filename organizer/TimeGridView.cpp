@@ -1,5 +1,6 @@
 #include "organizer/TimeGridView.h"
 
+#include "organizer/CalendarLocale.h"
 #include "organizer/CalendarPalette.h"
 #include "organizer/DayColumnLayout.h"
 #include "organizer/SchedulerControl.h"
@@ -18,6 +19,8 @@ TimeGridView::TimeGridView(SchedulerControl& owner, QWidget* parent) : CalendarV
 {
     setObjectName(QStringLiteral("TimeGridView"));
     m_scroll = new QScrollBar(Qt::Horizontal, this);
+    // The arrow keys move the selection, never the scroll bar.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     connect(m_scroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     setMinimumSize(300, 120);
 }
@@ -37,6 +40,17 @@ void TimeGridView::updateScrollRange()
     m_scroll->setPageStep(visible);
     m_scroll->setSingleStep(kHourWidth / 2);
     m_scroll->setRange(0, std::max(0, 24 * kHourWidth - visible));
+}
+
+void TimeGridView::ensureVisible(const QDateTime& moment)
+{
+    updateScrollRange();
+    const int left = xFor(moment.time());
+    const int right = left + kHourWidth / 2;
+    if (left < kDayLabelWidth)
+        m_scroll->setValue(m_scroll->value() - (kDayLabelWidth - left));
+    else if (right > width())
+        m_scroll->setValue(m_scroll->value() + (right - width()));
 }
 
 void TimeGridView::scrollToHour(int hour)
@@ -127,7 +141,7 @@ void TimeGridView::paintEvent(QPaintEvent*)
         painter.setPen(Qt::black);
         painter.drawText(QRect(x + 3, 2, kHourWidth - 4, kScaleHeight / 2),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         QTime(hour, 0).toString(QStringLiteral("HH:mm")));
+                         CalendarLocale::timeText(QTime(hour, 0)));
         painter.setPen(Qt::darkGray);
         painter.drawText(
             QRect(x + kHourWidth / 2 + 2, kScaleHeight / 2, kHourWidth / 2, kScaleHeight / 2 - 2),

@@ -19,6 +19,7 @@ public:
 
     TimeGridView(SchedulerControl& owner, QWidget* parent);
     void refreshView() override;
+    void ensureVisible(const QDateTime& moment) override;
     void scrollToHour(int hour);
 
 protected:

@@ -1,6 +1,7 @@
 #include "organizer/TimeView.h"
 
 #include "organizer/CalendarEvent.h"
+#include "organizer/CalendarLocale.h"
 #include "organizer/CalendarPalette.h"
 #include "organizer/DayColumnLayout.h"
 #include "organizer/SchedulerControl.h"
@@ -58,9 +59,12 @@ TimeView::TimeView(SchedulerControl& owner, QWidget* parent) : CalendarView(owne
     setFocusPolicy(Qt::StrongFocus);
     m_scroll = new QScrollBar(Qt::Vertical, this);
     m_scroll->setObjectName(QStringLiteral("TimeViewScroll"));
+    // The arrow keys move the selection, never the scroll bar.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     connect(m_scroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     m_allDayScroll = new QScrollBar(Qt::Vertical, this);
     m_allDayScroll->setObjectName(QStringLiteral("AllDayScroll"));
+    m_allDayScroll->setFocusPolicy(Qt::NoFocus);
     m_allDayScroll->hide();
     connect(m_allDayScroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     setMinimumSize(300, 200);
@@ -139,6 +143,17 @@ void TimeView::updateScrollRange()
     m_allDayScroll->setSingleStep(kAllDayRow);
     m_allDayScroll->setRange(0, std::max(0, stripContent - allDayHeight()));
     m_allDayScroll->setVisible(stripContent > allDayHeight());
+}
+
+void TimeView::ensureVisible(const QDateTime& moment)
+{
+    updateScrollRange();
+    const int top = yFor(moment.time());
+    const int bottom = top + kHourHeight / 2;
+    if (top < bodyTop())
+        m_scroll->setValue(m_scroll->value() - (bodyTop() - top));
+    else if (bottom > height())
+        m_scroll->setValue(m_scroll->value() + (bottom - height()));
 }
 
 void TimeView::scrollToHour(int hour)
@@ -272,10 +287,13 @@ void TimeView::paintEvent(QPaintEvent*)
         big.setPointSizeF(font().pointSizeF() * 1.5);
         painter.setFont(big);
         const QRect hourRect(2, y + 1, kRulerWidth - 22, kHourHeight / 2);
-        painter.drawText(hourRect, Qt::AlignRight | Qt::AlignTop, QString::number(hour));
+        painter.drawText(hourRect, Qt::AlignRight | Qt::AlignTop, CalendarLocale::rulerHour(hour));
         painter.setFont(font());
+        // In 12 hours the first line beside the hour says which half of the day.
         painter.drawText(QRect(kRulerWidth - 19, y + 2, 17, 12), Qt::AlignLeft | Qt::AlignTop,
-                         QStringLiteral("00"));
+                         !CalendarLocale::twelveHour() ? QStringLiteral("00")
+                         : hour < 12                   ? locale.amText().toLower()
+                                                       : locale.pmText().toLower());
         painter.drawText(QRect(kRulerWidth - 19, y + kHourHeight / 2 + 1, 17, 12),
                          Qt::AlignLeft | Qt::AlignTop, QStringLiteral("30"));
         painter.setPen(CalendarPalette::gridLine());
@@ -360,8 +378,7 @@ void TimeView::paintEvent(QPaintEvent*)
         const bool roomy = item.rect.width() >= 110;
         QString text = item.occurrence.event.caption;
         if (roomy && !item.allDay)
-            text = item.occurrence.start.time().toString(QStringLiteral("HH:mm")) +
-                   QLatin1Char(' ') + text;
+            text = CalendarLocale::timeText(item.occurrence.start.time()) + QLatin1Char(' ') + text;
         if (roomy && !item.occurrence.event.location.isEmpty())
             text += QStringLiteral(" (") + item.occurrence.event.location + QLatin1Char(')');
         if (roomy && item.occurrence.inSeries())

@@ -26,6 +26,7 @@ public:
 
     TimeView(SchedulerControl& owner, QWidget* parent);
     void refreshView() override;
+    void ensureVisible(const QDateTime& moment) override;
     // Scrolls so that the given hour is at the top.
     void scrollToHour(int hour);
 
