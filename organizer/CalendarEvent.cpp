@@ -8,6 +8,17 @@ QString countText(qint64 count, const char* singular, const char* plural)
         QString::fromLatin1(count == 1 ? singular : plural));
 }
 
+QString minutesText(int minutes)
+{
+    if (minutes > 0 && minutes % 10080 == 0)
+        return countText(minutes / 10080, "week", "weeks");
+    if (minutes > 0 && minutes % 1440 == 0)
+        return countText(minutes / 1440, "day", "days");
+    if (minutes > 0 && minutes % 60 == 0)
+        return countText(minutes / 60, "hour", "hours");
+    return countText(minutes, "minute", "minutes");
+}
+
 namespace EventTime {
 
 namespace {

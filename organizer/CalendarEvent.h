@@ -67,6 +67,8 @@ struct CalendarEvent
 
 // "1 minute", "15 minutes": a count with its unit in the singular or plural.
 QString countText(qint64 count, const char* singular, const char* plural);
+// A span of minutes in its largest whole unit: "2 hours", "1 day", "1 week".
+QString minutesText(int minutes);
 
 // The stored text form of date-times: local time "YYYY-MM-DD HH:MM:SS".
 namespace EventTime {

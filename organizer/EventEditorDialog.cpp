@@ -34,17 +34,6 @@ QIcon swatch(int color)
 
 const int kReminderChoices[] = {0, 5, 10, 15, 30, 60, 120, 240, 720, 1440, 2880, 10080};
 
-QString minutesText(int minutes)
-{
-    if (minutes > 0 && minutes % 10080 == 0)
-        return countText(minutes / 10080, "week", "weeks");
-    if (minutes > 0 && minutes % 1440 == 0)
-        return countText(minutes / 1440, "day", "days");
-    if (minutes > 0 && minutes % 60 == 0)
-        return countText(minutes / 60, "hour", "hours");
-    return countText(minutes, "minute", "minutes");
-}
-
 } // namespace
 
 EventEditorDialog::EventEditorDialog(const CalendarEvent& event, bool recurrenceEditable,

@@ -1,5 +1,6 @@
 #include "organizer/IcsReader.h"
 
+#include "organizer/IcalTime.h"
 #include "organizer/IcsTimeZones.h"
 #include "organizer/Occurrences.h"
 #include "organizer/RecurrenceRule.h"
@@ -360,13 +361,7 @@ QString CalendarReader::ruleOf(icalcomponent* event, const Times& times) const
         const QDateTime until = isRealTime(rule.until) ? localKey(wall, times) : QDateTime();
         if (!until.isValid())
             throw Skip{QStringLiteral("the end of its repeat rule is no real date")};
-        rule.until = icaltime_null_time();
-        rule.until.year = until.date().year();
-        rule.until.month = until.date().month();
-        rule.until.day = until.date().day();
-        rule.until.hour = until.time().hour();
-        rule.until.minute = until.time().minute();
-        rule.until.second = until.time().second();
+        rule.until = icalWallTime(until.date(), until.time());
     }
     const QString text = takeString(icalrecurrencetype_as_string_r(&rule));
     if (!canExpand(text)) {

@@ -1,6 +1,7 @@
 #include "organizer/IcsTimeZones.h"
 
 #include "organizer/CalendarEvent.h"
+#include "organizer/IcalTime.h"
 
 #include <QRegularExpression>
 
@@ -8,13 +9,7 @@ namespace {
 
 icaltimetype icalTime(const QDateTime& wall, icaltimezone* zone)
 {
-    icaltimetype value = icaltime_null_time();
-    value.year = wall.date().year();
-    value.month = wall.date().month();
-    value.day = wall.date().day();
-    value.hour = wall.time().hour();
-    value.minute = wall.time().minute();
-    value.second = wall.time().second();
+    icaltimetype value = icalWallTime(wall.date(), wall.time());
     value.zone = zone;
     return value;
 }

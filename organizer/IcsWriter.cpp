@@ -1,5 +1,6 @@
 #include "organizer/IcsWriter.h"
 
+#include "organizer/IcalTime.h"
 #include "organizer/OrganizerLog.h"
 
 #include <QTimeZone>
@@ -75,17 +76,7 @@ public:
 private:
     static icaltimetype fields(const QDateTime& local, bool date)
     {
-        icaltimetype value = icaltime_null_time();
-        value.year = local.date().year();
-        value.month = local.date().month();
-        value.day = local.date().day();
-        value.is_date = date ? 1 : 0;
-        if (!date) {
-            value.hour = local.time().hour();
-            value.minute = local.time().minute();
-            value.second = local.time().second();
-        }
-        return value;
+        return icalWallTime(local.date(), local.time(), date);
     }
     static icaltimetype utcValue(const QDateTime& local)
     {
@@ -182,14 +173,8 @@ QByteArray write(const std::vector<IcsEvent>& events, const QDateTime& stamp)
                                icalproperty_new_prodid("-//Lanternfly Desktop//Organizer//EN"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
     const TimeForm form(calendar.get());
-    icaltimetype stampValue = icaltime_null_time();
     const QDateTime utcStamp = stamp.toUTC();
-    stampValue.year = utcStamp.date().year();
-    stampValue.month = utcStamp.date().month();
-    stampValue.day = utcStamp.date().day();
-    stampValue.hour = utcStamp.time().hour();
-    stampValue.minute = utcStamp.time().minute();
-    stampValue.second = utcStamp.time().second();
+    icaltimetype stampValue = icalWallTime(utcStamp.date(), utcStamp.time());
     stampValue.zone = icaltimezone_get_utc_timezone();
 
     for (const IcsEvent& item : events) {

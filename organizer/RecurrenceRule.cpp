@@ -1,6 +1,7 @@
 #include "organizer/RecurrenceRule.h"
 
 #include "organizer/CalendarEvent.h"
+#include "organizer/IcalTime.h"
 #include "organizer/OrganizerLog.h"
 
 #include <QLocale>
@@ -234,20 +235,6 @@ int searchDays(icalrecurrencetype_frequency frequency)
     }
 }
 
-// Floating (zone-less) time: the rule runs on the wall clock.
-icaltimetype floatingTime(const QDate& date, const QTime& time)
-{
-    icaltimetype value = icaltime_null_time();
-    value.year = date.year();
-    value.month = date.month();
-    value.day = date.day();
-    value.hour = time.hour();
-    value.minute = time.minute();
-    value.second = time.second();
-    value.is_date = 0;
-    return value;
-}
-
 } // namespace
 
 bool canExpand(const QString& rrule)
@@ -266,10 +253,11 @@ bool forEachOccurrence(const QString& rrule, const QDateTime& start,
     if (!canExpand(rrule))
         return false;
     icalrecurrencetype rule = *readRule(rrule);
-    const icaltimetype dtstart = floatingTime(start.date(), start.time());
+    // Floating (zone-less) times: the rule runs on the wall clock.
+    const icaltimetype dtstart = icalWallTime(start.date(), start.time());
     const QDate searchEnd = start.date().addDays(searchDays(rule.freq));
     if (searchEnd.isValid() && searchEnd.year() <= 9999) {
-        const icaltimetype bound = floatingTime(searchEnd, QTime(0, 0));
+        const icaltimetype bound = icalWallTime(searchEnd);
         if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, bound) > 0)
             rule.until = bound;
     }

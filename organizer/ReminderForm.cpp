@@ -74,10 +74,7 @@ ReminderForm::ReminderForm(ReminderMonitor& monitor, const Clock& clock, QWidget
     m_snoozeTime->setObjectName(QStringLiteral("SnoozeTime"));
     m_snoozeTime->setAccessibleName(snoozeLabel->text());
     for (int minutes : ReminderMonitor::kSnoozeChoices)
-        m_snoozeTime->addItem(minutes % 1440 == 0 ? countText(minutes / 1440, "day", "days")
-                              : minutes % 60 == 0 ? countText(minutes / 60, "hour", "hours")
-                                                  : countText(minutes, "minute", "minutes"),
-                              minutes);
+        m_snoozeTime->addItem(minutesText(minutes), minutes);
     m_snoozeTime->setCurrentIndex(
         std::max(0, m_snoozeTime->findData(m_monitor.lastSnoozeMinutes())));
     snoozeRow->addWidget(m_snoozeTime, 1);

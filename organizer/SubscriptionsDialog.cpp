@@ -20,17 +20,6 @@ namespace {
 
 const int kRefreshChoices[] = {15, 30, 60, 120, 360, 720, 1440, 10080};
 
-QString everyText(int minutes)
-{
-    if (minutes % 10080 == 0)
-        return countText(minutes / 10080, "week", "weeks");
-    if (minutes % 1440 == 0)
-        return countText(minutes / 1440, "day", "days");
-    if (minutes % 60 == 0)
-        return countText(minutes / 60, "hour", "hours");
-    return countText(minutes, "minute", "minutes");
-}
-
 QIcon swatch(int color)
 {
     QPixmap pixmap(14, 14);
@@ -63,7 +52,7 @@ public:
         m_refresh = new QComboBox(this);
         m_refresh->setObjectName(QStringLiteral("SubscriptionRefresh"));
         for (int minutes : kRefreshChoices)
-            m_refresh->addItem(tr("Every %1").arg(everyText(minutes)), minutes);
+            m_refresh->addItem(tr("Every %1").arg(minutesText(minutes)), minutes);
         m_refresh->setCurrentIndex(
             m_refresh->findData(CalendarSubscription::kDefaultRefreshMinutes));
         form->addRow(tr("&Refresh:"), m_refresh);
@@ -147,7 +136,7 @@ void SubscriptionsDialog::fill()
         const SubscribedCalendars::Calendar& calendar = calendars[i];
         auto* item = new QTreeWidgetItem(
             m_list, {calendar.subscription.name, calendar.subscription.url,
-                     everyText(calendar.subscription.refreshMinutes), calendar.status});
+                     minutesText(calendar.subscription.refreshMinutes), calendar.status});
         item->setIcon(0, swatch(SubscribedCalendars::colorAt(i)));
         item->setToolTip(3, calendar.status);
         if (int(i) == chosen)
