@@ -1,6 +1,6 @@
 #include "app/UserFileLayout.h"
 
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 # Layers, bottom to top; folders named together share a layer. A library may
 # link libraries of its own folder and of lower layers only (checked by
 # lf_check_layers at the end of the configure step).
-set(LF_LAYERS core platform "look indexer" "feeds organizer pictures" search shell app)
+set(LF_LAYERS core platform "look indexer" "feeds pictures" organizer search shell app)
 
 function(lf_layer_of folder result)
   set(rank 0)

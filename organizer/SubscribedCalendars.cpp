@@ -1,6 +1,6 @@
 #include "organizer/SubscribedCalendars.h"
 
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 #include "feeds/FeedRules.h"
 #include "feeds/HttpFetcher.h"
 #include "organizer/CalendarLocale.h"

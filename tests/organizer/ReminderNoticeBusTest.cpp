@@ -6,11 +6,11 @@
 #include "organizer/ReminderMonitor.h"
 #include "organizer/ShedulerForm.h"
 #include "platform/Notifier.h"
+#include "platform/UrlOpener.h"
 #include "shell/DesktopServices.h"
 #include "tests/organizer/FakeClock.h"
 #include "tests/organizer/QStringPrinter.h"
 #include "tests/organizer/TestDatabase.h"
-#include "tests/shell/FakeShellPlatform.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -79,6 +79,11 @@ private:
     uint m_lastId = 0;
 };
 
+struct NoOpener : UrlOpener
+{
+    void open(const QString&) override {}
+};
+
 bool processEventsUntil(const std::function<bool()>& done, int maxMs = 5000)
 {
     const QDeadlineTimer deadline(maxMs);
@@ -97,7 +102,7 @@ TEST(ReminderNoticeBusTest, DueReminderIsANotificationWithSnoozeAndDismissWhileA
     LFGlobals globals;
     globals.ProgramFolder = folder.path() + QLatin1Char('/');
     FreedesktopNotifier notifier; // the real one, on the test's private bus
-    FakeShellPlatform::Opener opener;
+    NoOpener opener;
     DesktopServices services(notifier, opener, {});
 
     const QDateTime now(QDate(2024, 3, 11), QTime(10, 0));
