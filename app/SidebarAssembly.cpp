@@ -225,7 +225,7 @@ void SidebarAssembly::buildWindows()
     hooks.executablePath = m_system.executablePath();
     const ServiceAddresses services = ServiceAddresses::fromSettingsFile(m_settingsPath);
     m_sheduler->startSubscriptions(
-        {m_settingsPath, m_globals.ProgramFolder, services.ProbeHost, services.ProbePort},
+        {m_settingsPath, m_globals.UserCacheFolder, services.ProbeHost, services.ProbePort},
         m_globals.NetErrorShown);
     hooks.weatherHost = services.WeatherHost;
     hooks.makeFetcher =

@@ -101,6 +101,9 @@ TEST(ReminderNoticeBusTest, DueReminderIsANotificationWithSnoozeAndDismissWhileA
     ASSERT_TRUE(createOrganizerDatabase(folder.filePath("Organaizer.db")));
     LFGlobals globals;
     globals.ProgramFolder = folder.path() + QLatin1Char('/');
+    globals.UserConfigFolder = globals.ProgramFolder;
+    globals.UserDataFolder = globals.ProgramFolder;
+    globals.UserCacheFolder = globals.ProgramFolder;
     FreedesktopNotifier notifier; // the real one, on the test's private bus
     NoOpener opener;
     DesktopServices services(notifier, opener, {});
