@@ -145,6 +145,7 @@ void Slideshow::showDecoded(quint64 request, const QString& path, int outcome, c
     case DecodedPicture::Outcome::Loaded:
         m_failuresInARow = 0;
         m_picture->setPixmap(QPixmap::fromImage(image));
+        m_shownPath = path;
         qCDebug(lcPictures).noquote() << "showing" << path;
         emit pictureShown(path);
         return;
@@ -167,9 +168,10 @@ void Slideshow::showDecoded(quint64 request, const QString& path, int outcome, c
 
 void Slideshow::PICClick()
 {
-    if (m_pictureIndex < 0 || m_pictureIndex >= m_pictureFiles.size())
+    if (m_shownPath.isEmpty())
         return;
-    m_services.OpenURL(m_pictureFiles.at(m_pictureIndex));
+    qCDebug(lcPictures).noquote() << "opening" << m_shownPath;
+    m_services.OpenURL(m_shownPath);
 }
 
 bool Slideshow::eventFilter(QObject* watched, QEvent* event)

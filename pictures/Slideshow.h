@@ -78,6 +78,8 @@ private:
     std::unique_ptr<QObject> m_handOver;
     std::unique_ptr<PictureDecoder> m_decoder;
     quint64 m_lastRequest = 0;
+    // The picture on screen: a tick moves the index before the next one is decoded.
+    QString m_shownPath;
     // Pictures that failed one after the other; a full round of them ends the
     // quick skipping until a picture loads again.
     int m_failuresInARow = 0;

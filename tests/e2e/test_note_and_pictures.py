@@ -69,7 +69,9 @@ class NoteAndPicturesTest(SidebarTestCase):
         self.assertNotEqual(shown[0], shown[1])
 
         x.click(box[0] + 75, box[1] + 20)
-        wait_for(lambda: os.path.exists(opened), timeout=10, what="the picture opened")
+        sidebar.wait_for_log(r"opening " + re.escape(shown[-1]), timeout=10)
+        # The desktop's opener is a chain of shell scripts: slow on a busy machine.
+        wait_for(lambda: os.path.exists(opened), timeout=30, what="the picture opened")
         with open(opened) as f:
             self.assertIn(os.path.basename(shown[-1]), f.read())
         self.assertEqual(sidebar.stop(signal.SIGTERM), 0)

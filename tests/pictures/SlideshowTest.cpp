@@ -199,6 +199,9 @@ TEST_F(SlideshowTest, RemovedFileKeepsThePictureOnShowForItsTurn)
     QFile::remove(m_folder.filePath("C.jpg"));
     EXPECT_EQ(tick(), "missing C.jpg");
     EXPECT_EQ(m_picture->pixmap().cacheKey(), onShow.cacheKey());
+    // A click opens what is on screen, not the file the tick moved on to.
+    m_show->PICClick();
+    EXPECT_EQ(m_services.opened, QStringList{m_folder.filePath("B.jpg")});
     EXPECT_EQ(timer("ShowPicsTimer")->interval(), 10000);
     EXPECT_EQ(tick(), "shown A.jpg");
 }
