@@ -1,22 +1,12 @@
 #include "indexer/DocumentText.h"
 
-#include "indexer/IndexerLog.h"
 #include "indexer/MarkupText.h"
 #include "indexer/TextDecoder.h"
 #include "indexer/ZipArchive.h"
 
 #include <algorithm>
-#include <mutex>
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
 
 namespace {
-
-void quietPoppler(const std::string& message, void*)
-{
-    qCDebug(lcIndexer).noquote() << "pdf:" << QString::fromStdString(message);
-}
 
 size_t roomLeft(const std::string& out, size_t start, const ExtractionLimits& limits)
 {
@@ -70,32 +60,6 @@ std::vector<std::string> membersMatching(const ZipArchive& zip, const std::strin
 }
 
 } // namespace
-
-bool DocumentText::appendPdf(const std::string& path, const ExtractionLimits& limits,
-                             const Deadline& deadline, std::string& out)
-{
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { poppler::set_debug_error_function(quietPoppler, nullptr); });
-
-    const size_t start = out.size();
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
-    if (!document || document->is_locked())
-        return true; // unreadable or encrypted: the name is all there is
-    const int pages = document->pages();
-    for (int i = 0; i < pages; ++i) {
-        if (deadline.passed())
-            return false;
-        std::unique_ptr<poppler::page> page(document->create_page(i));
-        if (!page)
-            continue;
-        const poppler::byte_array utf8 = page->text().to_utf8();
-        std::string text(utf8.begin(), utf8.end());
-        const size_t room = roomLeft(out, start, limits);
-        if (!MarkupText::appendPlain(text, out, room))
-            return false;
-    }
-    return true;
-}
 
 bool DocumentText::appendContainer(const std::string& path, Container kind,
                                    const ExtractionLimits& limits, const Deadline& deadline,

@@ -4,14 +4,10 @@
 
 #include <string>
 
-// Text of the document formats that need a library: PDF through poppler, and
-// the zip containers (OpenDocument, Office Open XML, EPUB) through libzip.
-// Each appends to out within the limits and returns false when a limit cut
+// Text of the zip containers (OpenDocument, Office Open XML, EPUB) through
+// libzip. Appends to out within the limits and returns false when a limit cut
 // the text short; a damaged document gives what could be read.
 namespace DocumentText {
-
-bool appendPdf(const std::string& path, const ExtractionLimits& limits, const Deadline& deadline,
-               std::string& out);
 
 enum class Container
 {

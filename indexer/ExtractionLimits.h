@@ -12,6 +12,7 @@ struct ExtractionLimits
     size_t maxRawBytes = 64u << 20;           // bytes of a text or markup file read
     size_t maxContainerBytes = 256u << 20;    // decompressed bytes read from one zip container
     size_t maxPdfBytes = 512u << 20;          // larger PDF files get their name only
+    size_t maxPdfHeapBytes = 256u << 20;      // the PDF library's memory for one document
     std::chrono::milliseconds maxTime{20000}; // time spent on one file
 };
 

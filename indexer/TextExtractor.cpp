@@ -3,6 +3,7 @@
 #include "indexer/AsciiCase.h"
 #include "indexer/DocumentText.h"
 #include "indexer/MarkupText.h"
+#include "indexer/PdfText.h"
 #include "indexer/RtfText.h"
 #include "indexer/TextDecoder.h"
 
@@ -284,9 +285,9 @@ Extraction TextExtractor::extract(const std::string& path, long long size) const
             result.truncated = true;
             break;
         }
-        // Poppler reads what the pages need, near enough all of it.
+        // The library reads what the pages need, near enough all of it.
         result.bytesRead += size;
-        result.truncated = !DocumentText::appendPdf(path, m_limits, deadline, out);
+        result.truncated = !PdfText::append(path, m_limits, deadline, out);
         break;
     case Kind::OpenDocument:
     case Kind::WordDocument:

@@ -3,9 +3,11 @@
 //   lf_bench_pdf_text ENGINE [--words FILE] PDF...   (or the PDFs one a line on stdin)
 // ENGINE: poppler (its physical layout, as the indexer read PDFs before),
 // mupdf, qtpdf (PDFium through Qt PDF).
-// Prints one tab-separated line: engine, files, pages, words, distinct words,
+// Prints one tab-separated line: engine, files, words, distinct words,
 // files without text, CPU seconds, wall seconds, peak resident MB. --words
 // writes the distinct words (lower case), one a line, for comparing engines.
+#include "indexer/PdfText.h"
+
 #include <QCoreApplication>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -18,8 +20,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
@@ -32,7 +32,6 @@ namespace {
 
 struct Counts
 {
-    long long pages = 0;
     long long words = 0;
     long long empty = 0; // files that gave no text at all
     std::unordered_set<QString> distinct;
@@ -68,7 +67,7 @@ private:
         std::chrono::steady_clock::now() + std::chrono::seconds(20);
 };
 
-std::string popplerText(const std::string& path, long long& pages)
+std::string popplerText(const std::string& path)
 {
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
     if (!document || document->is_locked())
@@ -80,7 +79,6 @@ std::string popplerText(const std::string& path, long long& pages)
         std::unique_ptr<poppler::page> page(document->create_page(i));
         if (!page)
             continue;
-        ++pages;
         const poppler::byte_array utf8 = page->text().to_utf8();
         text.append(utf8.begin(), utf8.end());
         text += '\n';
@@ -88,118 +86,16 @@ std::string popplerText(const std::string& path, long long& pages)
     return text;
 }
 
-// MuPDF reports errors by longjmp: nothing with a destructor is made inside
-// its try blocks, and what they change is declared volatile (fz_var).
-// The indexer reads one document after another: resources kept for the next
-// page are worth a little memory, not the library's default 256 MB.
-constexpr size_t kStoreBytes = 16u << 20;
-
-class MuPdf
+// The indexer's own reader: MuPDF with a bounded heap.
+std::string muPdfText(const std::string& path)
 {
-public:
-    MuPdf() : m_context(fz_new_context(nullptr, nullptr, kStoreBytes))
-    {
-        fz_set_warning_callback(
-            m_context, [](void*, const char*) {}, nullptr);
-        fz_set_error_callback(
-            m_context, [](void*, const char*) {}, nullptr);
-        fz_register_document_handlers(m_context);
-    }
-    ~MuPdf() { fz_drop_context(m_context); }
+    std::string text;
+    const ExtractionLimits limits;
+    PdfText::append(path, limits, Deadline(limits.maxTime), text);
+    return text;
+}
 
-    std::string text(const std::string& path, long long& pages)
-    {
-        std::string text;
-        fz_document* document = open(path);
-        if (!document)
-            return text;
-        const int count = pageCount(document);
-        const PageClock clock;
-        int failedInARow = 0;
-        // A page tree that claims two billion pages ends with the pages it has.
-        for (int i = 0; i < count && !clock.passed() && failedInARow < 100; ++i) {
-            fz_buffer* buffer = pageText(document, i);
-            failedInARow = buffer ? 0 : failedInARow + 1;
-            if (!buffer)
-                continue;
-            ++pages;
-            unsigned char* data = nullptr;
-            const size_t size = fz_buffer_storage(m_context, buffer, &data);
-            text.append(reinterpret_cast<const char*>(data), size);
-            fz_drop_buffer(m_context, buffer);
-            // The objects a page parsed stay cached in the document until it
-            // is closed, some 80 bytes per kilobyte of file: let them go.
-            if (i % 64 == 63)
-                if (pdf_document* pdf = pdf_document_from_fz_document(m_context, document))
-                    pdf_clear_xref(m_context, pdf);
-        }
-        fz_drop_document(m_context, document);
-        return text;
-    }
-
-private:
-    fz_document* open(const std::string& path)
-    {
-        fz_document* document = nullptr;
-        fz_var(document);
-        fz_try(m_context)
-        {
-            document = fz_open_document(m_context, path.c_str());
-        }
-        fz_catch(m_context)
-        {
-            return nullptr;
-        }
-        return document;
-    }
-
-    int pageCount(fz_document* document)
-    {
-        int count = 0;
-        fz_var(count);
-        fz_try(m_context)
-        {
-            if (!fz_needs_password(m_context, document))
-                count = fz_count_pages(m_context, document);
-        }
-        fz_catch(m_context)
-        {
-            return 0;
-        }
-        return count;
-    }
-
-    fz_buffer* pageText(fz_document* document, int number)
-    {
-        fz_page* page = nullptr;
-        fz_stext_page* stext = nullptr;
-        fz_buffer* buffer = nullptr;
-        fz_var(page);
-        fz_var(stext);
-        fz_var(buffer);
-        fz_try(m_context)
-        {
-            page = fz_load_page(m_context, document, number);
-            fz_stext_options options{};
-            stext = fz_new_stext_page_from_page(m_context, page, &options);
-            buffer = fz_new_buffer_from_stext_page(m_context, stext);
-        }
-        fz_always(m_context)
-        {
-            fz_drop_stext_page(m_context, stext);
-            fz_drop_page(m_context, page);
-        }
-        fz_catch(m_context)
-        {
-            return nullptr;
-        }
-        return buffer;
-    }
-
-    fz_context* m_context;
-};
-
-std::string qtPdfText(const QString& path, long long& pages)
+std::string qtPdfText(const QString& path)
 {
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None)
@@ -207,7 +103,6 @@ std::string qtPdfText(const QString& path, long long& pages)
     std::string text;
     const PageClock clock;
     for (int i = 0; i < document.pageCount() && !clock.passed(); ++i) {
-        ++pages;
         text += document.getAllText(i).text().toStdString();
         text += '\n';
     }
@@ -245,10 +140,7 @@ int main(int argc, char** argv)
                 files.push_back(line);
 
     poppler::set_debug_error_function(quiet, nullptr);
-    std::unique_ptr<MuPdf> mupdf;
-    if (engine == "mupdf")
-        mupdf = std::make_unique<MuPdf>();
-    else if (engine != "poppler" && engine != "qtpdf") {
+    if (engine != "mupdf" && engine != "poppler" && engine != "qtpdf") {
         std::cerr << "unknown engine " << engine << "\n";
         return 2;
     }
@@ -261,12 +153,12 @@ int main(int argc, char** argv)
         const double cpuStart = cpuSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
         std::string text;
-        if (mupdf)
-            text = mupdf->text(file, counts.pages);
+        if (engine == "mupdf")
+            text = muPdfText(file);
         else if (engine == "qtpdf")
-            text = qtPdfText(QString::fromStdString(file), counts.pages);
+            text = qtPdfText(QString::fromStdString(file));
         else
-            text = popplerText(file, counts.pages);
+            text = popplerText(file);
         cpu += cpuSeconds() - cpuStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         const long long before = counts.words;
@@ -287,8 +179,8 @@ int main(int argc, char** argv)
         for (const std::string& word : sorted)
             out << word << '\n';
     }
-    std::printf("%s\t%zu\t%lld\t%lld\t%zu\t%lld\t%.2f\t%.2f\t%.1f\n", engine.c_str(), files.size(),
-                counts.pages, counts.words, counts.distinct.size(), counts.empty, cpu, wall,
+    std::printf("%s\t%zu\t%lld\t%zu\t%lld\t%.2f\t%.2f\t%.1f\n", engine.c_str(), files.size(),
+                counts.words, counts.distinct.size(), counts.empty, cpu, wall,
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

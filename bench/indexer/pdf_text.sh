@@ -30,7 +30,7 @@ if [[ -n "$missing" ]]; then
 fi
 [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Configured before the libraries were there: look for them again.
-grep -q '^BENCH_MUPDF_FOUND:INTERNAL=1' "$build/CMakeCache.txt" || cmake "$build" >/dev/null
+cmake "$build" >/dev/null
 cmake --build "$build" --target lf_bench_pdf_text >/dev/null
 tool="$build/bench/lf_bench_pdf_text"
 export QT_QPA_PLATFORM=offscreen
@@ -43,18 +43,18 @@ echo "corpus: $count PDF files, $mb MB (texlive-latex-base-doc, texlive-latex-re
 xargs -d '\n' cat <"$work/pdfs.txt" >/dev/null # warm the page cache
 
 # --- the corpus: one process per library, the fastest of the runs ------------
-printf '\n%-8s %6s %7s %10s %9s %6s %8s %8s %8s\n' library files pages words distinct empty cpu_s wall_s peak_mb
+printf '\n%-8s %6s %10s %9s %6s %8s %8s %8s\n' library files words distinct empty cpu_s wall_s peak_mb
 for engine in $engines; do
   best=""
   for _ in $(seq "$runs"); do
     line=$("$tool" "$engine" --words "$work/words.$engine" <"$work/pdfs.txt")
-    if [[ -z $best ]] || awk -v a="$(cut -f7 <<<"$line")" -v b="$(cut -f7 <<<"$best")" 'BEGIN { exit !(a < b) }'; then
+    if [[ -z $best ]] || awk -v a="$(cut -f6 <<<"$line")" -v b="$(cut -f6 <<<"$best")" 'BEGIN { exit !(a < b) }'; then
       best=$line
     fi
   done
   echo "$best" >"$work/corpus.$engine"
   # shellcheck disable=SC2086
-  printf '%-8s %6s %7s %10s %9s %6s %8s %8s %8s\n' $best
+  printf '%-8s %6s %10s %9s %6s %8s %8s %8s\n' $best
 done
 
 # --- damaged and hostile files, each in a process of its own -----------------
@@ -74,8 +74,8 @@ for engine in $engines; do
     elif [[ $status != 0 ]]; then
       crashes=$((crashes + 1)); echo "  $engine crashed on $(basename "$file") (status $status)" >&2
     else
-      words=$((words + $(cut -f4 <<<"$line")))
-      cpu=$(awk -v a="$cpu" -v b="$(cut -f7 <<<"$line")" 'BEGIN { print a + b }')
+      words=$((words + $(cut -f3 <<<"$line")))
+      cpu=$(awk -v a="$cpu" -v b="$(cut -f6 <<<"$line")" 'BEGIN { print a + b }')
       kb=$(tail -1 "$work/time.out")
       ((kb > peak)) && peak=$kb
     fi
@@ -91,9 +91,9 @@ field() { cut -f"$2" "$work/corpus.$1"; }
 for engine in $engines; do
   [[ $engine == poppler ]] && continue
   shared=$(comm -12 "$work/words.poppler" "$work/words.$engine" | wc -l)
-  awk -v e="$engine" -v cpu="$(field "$engine" 7)" -v pcpu="$(field poppler 7)" \
-      -v mem="$(field "$engine" 9)" -v pmem="$(field poppler 9)" \
-      -v w="$(field "$engine" 4)" -v pw="$(field poppler 4)" \
+  awk -v e="$engine" -v cpu="$(field "$engine" 6)" -v pcpu="$(field poppler 6)" \
+      -v mem="$(field "$engine" 8)" -v pmem="$(field poppler 8)" \
+      -v w="$(field "$engine" 3)" -v pw="$(field poppler 3)" \
       -v shared="$shared" -v pd="$(wc -l <"$work/words.poppler")" \
       -v dw="$(cut -d' ' -f3 "$work/damaged.$engine")" -v pdw="$(cut -d' ' -f3 "$work/damaged.poppler")" \
       -v dm="$(cut -d' ' -f4 "$work/damaged.$engine")" -v pdm="$(cut -d' ' -f4 "$work/damaged.poppler")" \
