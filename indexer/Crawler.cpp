@@ -51,15 +51,36 @@ std::optional<dev_t> deviceOfRoot(const IndexPolicy& policy, const std::string& 
 
 } // namespace
 
+namespace {
+
+ExtractionPipeline::Options pipelineOptions(const Pacing& pacing,
+                                            std::vector<std::string> documentCommand)
+{
+    ExtractionPipeline::Options options;
+    options.readers = pacing.readers;
+    // Throttled, the readers may not run far ahead of the pace: the bytes
+    // they read are only counted once the files are written.
+    if (pacing.throttled())
+        options.maxFiles = 4 * pacing.readers;
+    options.documentCommand = std::move(documentCommand);
+    return options;
+}
+
+} // namespace
+
 Crawler::Crawler(FileCatalog& catalog, const IndexPolicy& policy, const TextExtractor& extractor,
-                 const Pacing& pacing, ExtractionGuard* guard)
+                 const Pacing& pacing, ExtractionGuard* guard,
+                 std::vector<std::string> documentCommand)
     : m_catalog(catalog), m_policy(policy), m_extractor(extractor), m_pacing(pacing),
       m_guard(guard), m_throttle(pacing),
-      // Throttled, the reader may not run far ahead of the pace: the bytes it
-      // reads are only counted once the files are written.
-      m_pipeline(
-          std::make_unique<ExtractionPipeline>(extractor, guard, pacing.throttled() ? 4 : 1024))
+      m_pipeline(std::make_unique<ExtractionPipeline>(
+          extractor, guard, pipelineOptions(pacing, std::move(documentCommand))))
 {}
+
+void Crawler::readAlone(const std::vector<std::string>& paths)
+{
+    m_readAlone.insert(paths.begin(), paths.end());
+}
 
 Crawler::~Crawler()
 {
@@ -265,7 +286,8 @@ void Crawler::visitFile(const std::string& path, std::string_view name, const st
         pace();
     if (stopping())
         return;
-    submit({path, std::string(name), stamp, ctime, m_catalog.isNameOnly(path)});
+    const bool alone = m_readAlone.erase(path) > 0;
+    submit({path, std::string(name), stamp, ctime, m_catalog.isNameOnly(path), alone});
 }
 
 void Crawler::submit(ExtractionJob job)
@@ -287,8 +309,17 @@ void Crawler::write(ExtractedFile file)
 {
     const std::string& path = file.job.path;
     const Extraction& extraction = file.extraction;
+    // Called off: what the catalogue holds stays until the file is read again.
+    if (extraction.abandoned)
+        return;
     m_throttle.charge(extraction.bytesRead, ReadThrottle::Clock::now());
-    if (extraction.failed) {
+    if (extraction.tookReaderDown) {
+        qCWarning(lcIndexer).noquote()
+            << "reading" << shown(path)
+            << "ended its reader twice; it is indexed by its name only from now on";
+        ensureBatch();
+        m_catalog.markNameOnly(path);
+    } else if (extraction.failed) {
         ++m_stats.unreadable;
         qCDebug(lcIndexer).noquote() << "cannot read" << shown(path) << "- found by its name only";
     } else if (extraction.truncated) {

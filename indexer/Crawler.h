@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class ExtractionGuard;
@@ -37,9 +38,16 @@ class Crawler
 public:
     using Progress = std::function<void(const PassStats&)>;
 
+    // documentCommand: the program and arguments of the worker that reads
+    // documents (lanternfly-index extract); empty: the readers read them.
     Crawler(FileCatalog& catalog, const IndexPolicy& policy, const TextExtractor& extractor,
-            const Pacing& pacing, ExtractionGuard* guard = nullptr);
+            const Pacing& pacing, ExtractionGuard* guard = nullptr,
+            std::vector<std::string> documentCommand = {});
     ~Crawler();
+
+    // Files that were being read when the last run ended: each is read while
+    // no other file is, so that another end pins the one to blame.
+    void readAlone(const std::vector<std::string>& paths);
 
     void setStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
     void setProgress(Progress progress) { m_progress = std::move(progress); }
@@ -85,6 +93,7 @@ private:
     ExtractionGuard* m_guard;
     const std::atomic<bool>* m_stop = nullptr;
     std::vector<long long>* m_seen = nullptr; // ids a full pass found, filled as files are written
+    std::unordered_set<std::string> m_readAlone;
     Progress m_progress;
     PassStats m_stats;
 

@@ -1,15 +1,23 @@
 #include "indexer/ExtractionPipeline.h"
 
+#include "indexer/DocumentProcess.h"
 #include "indexer/ExtractionGuard.h"
 #include "indexer/IndexedWords.h"
 
+#include <algorithm>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 ExtractionPipeline::ExtractionPipeline(const TextExtractor& extractor, ExtractionGuard* guard,
-                                       int maxFiles, size_t maxWaitingBytes)
-    : m_extractor(extractor), m_guard(guard), m_maxFiles(std::max(maxFiles, 1)),
-      m_maxWaitingBytes(maxWaitingBytes)
+                                       Options options)
+    : m_extractor(extractor), m_guard(guard), m_options(std::move(options))
 {
-    m_reader = std::thread([this] { read(); });
-    m_packer = std::thread([this] { pack(); });
+    m_options.readers = std::clamp(m_options.readers, 1, ExtractionGuard::kMaxSlots);
+    m_options.maxFiles = std::max(m_options.maxFiles, 1);
+    if (!m_options.documentCommand.empty())
+        m_cancelFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    for (int slot = 0; slot < m_options.readers; ++slot)
+        m_readers.emplace_back([this, slot] { read(slot); });
 }
 
 ExtractionPipeline::~ExtractionPipeline()
@@ -17,54 +25,54 @@ ExtractionPipeline::~ExtractionPipeline()
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
-        m_jobs.clear();
     }
+    dropQueued();
     m_jobsChanged.notify_all();
-    m_extractedChanged.notify_all();
-    m_reader.join();
-    m_packer.join();
+    for (std::thread& reader : m_readers)
+        reader.join();
+    if (m_cancelFd >= 0)
+        ::close(m_cancelFd);
 }
 
 bool ExtractionPipeline::trySubmit(ExtractionJob& job)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_inFlight >= m_maxFiles)
+        if (m_inFlight >= m_options.maxFiles || m_pathsInFlight.count(job.path) > 0)
             return false;
         ++m_inFlight;
+        m_pathsInFlight.insert(job.path);
         m_jobs.push_back(std::move(job));
     }
     m_jobsChanged.notify_one();
     return true;
 }
 
+ExtractedFile ExtractionPipeline::taken(std::unique_lock<std::mutex>& lock)
+{
+    ExtractedFile result = std::move(m_results.front());
+    m_results.pop_front();
+    m_waitingBytes -= result.extraction.text.size();
+    m_pathsInFlight.erase(result.job.path);
+    --m_inFlight;
+    lock.unlock();
+    m_jobsChanged.notify_all();
+    return result;
+}
+
 std::optional<ExtractedFile> ExtractionPipeline::tryTake()
 {
-    std::optional<ExtractedFile> result;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_results.empty())
-            return result;
-        result = std::move(m_results.front());
-        m_results.pop_front();
-        m_waitingBytes -= result->extraction.text.size();
-        --m_inFlight;
-    }
-    m_jobsChanged.notify_one();
-    return result;
+    std::unique_lock lock(m_mutex);
+    if (m_results.empty())
+        return std::nullopt;
+    return taken(lock);
 }
 
 ExtractedFile ExtractionPipeline::take()
 {
     std::unique_lock lock(m_mutex);
     m_resultsChanged.wait(lock, [this] { return !m_results.empty(); });
-    ExtractedFile result = std::move(m_results.front());
-    m_results.pop_front();
-    m_waitingBytes -= result.extraction.text.size();
-    --m_inFlight;
-    lock.unlock();
-    m_jobsChanged.notify_one();
-    return result;
+    return taken(lock);
 }
 
 int ExtractionPipeline::inFlight() const
@@ -75,66 +83,70 @@ int ExtractionPipeline::inFlight() const
 
 void ExtractionPipeline::dropQueued()
 {
-    std::lock_guard lock(m_mutex);
-    m_inFlight -= static_cast<int>(m_jobs.size());
-    m_jobs.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_inFlight -= static_cast<int>(m_jobs.size());
+        for (const ExtractionJob& job : m_jobs)
+            m_pathsInFlight.erase(job.path);
+        m_jobs.clear();
+    }
+    if (m_cancelFd >= 0) {
+        const std::uint64_t one = 1;
+        if (::write(m_cancelFd, &one, sizeof one) != sizeof one)
+            return;
+    }
 }
 
-void ExtractionPipeline::read()
+bool ExtractionPipeline::mayStart() const
 {
+    if (m_jobs.empty() || m_aloneReading || (m_jobs.front().alone && m_reading > 0))
+        return false;
+    // Past the bound on waiting text only when nothing else is on its way to
+    // the taker, which would otherwise wait for ever.
+    return m_waitingBytes < m_options.maxWaitingBytes || (m_results.empty() && m_reading == 0);
+}
+
+void ExtractionPipeline::read(int slot)
+{
+    // The tokenizer needs a connection of its own; made here, used only here.
+    IndexedWords words;
+    std::unique_ptr<DocumentProcess> documents;
+    if (!m_options.documentCommand.empty())
+        documents = std::make_unique<DocumentProcess>(m_options.documentCommand, m_cancelFd);
     while (true) {
         ExtractedFile file;
         {
             std::unique_lock lock(m_mutex);
-            // Something always waits further down when this blocks, so the
-            // packer or the crawler's take() goes on.
-            m_jobsChanged.wait(lock, [this] {
-                return m_stop || (!m_jobs.empty() && (m_waitingBytes < m_maxWaitingBytes ||
-                                                      (m_extracted.empty() && m_results.empty())));
-            });
+            m_jobsChanged.wait(lock, [this] { return m_stop || mayStart(); });
             if (m_stop)
                 return;
             file.job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            ++m_reading;
+            m_aloneReading = file.job.alone;
         }
         if (file.job.nameOnly) {
             file.extraction.format = "name only";
         } else {
             if (m_guard)
-                m_guard->begin(file.job.path);
-            file.extraction = m_extractor.extract(file.job.path, file.job.stamp.size);
+                m_guard->begin(slot, file.job.path);
+            file.extraction =
+                m_extractor.extract(file.job.path, file.job.stamp.size, documents.get());
             if (m_guard)
-                m_guard->end();
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_waitingBytes += file.extraction.text.size();
-            m_extracted.push_back(std::move(file));
-        }
-        m_extractedChanged.notify_one();
-    }
-}
-
-void ExtractionPipeline::pack()
-{
-    // The tokenizer needs a connection of its own; made here, used only here.
-    IndexedWords words;
-    while (true) {
-        ExtractedFile file;
-        {
-            std::unique_lock lock(m_mutex);
-            m_extractedChanged.wait(lock, [this] { return m_stop || !m_extracted.empty(); });
-            if (m_stop)
-                return;
-            file = std::move(m_extracted.front());
-            m_extracted.pop_front();
+                m_guard->end(slot);
         }
         // An unreadable file is kept by its name: it needs its (empty) words too.
-        file.packedWords = words.pack(file.extraction.text);
+        if (!file.extraction.abandoned)
+            file.packedWords = words.pack(file.extraction.text);
         {
             std::lock_guard lock(m_mutex);
+            --m_reading;
+            if (file.job.alone)
+                m_aloneReading = false;
+            m_waitingBytes += file.extraction.text.size();
             m_results.push_back(std::move(file));
         }
         m_resultsChanged.notify_one();
+        m_jobsChanged.notify_all();
     }
 }

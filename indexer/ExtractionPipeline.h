@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 class ExtractionGuard;
 
@@ -23,6 +25,7 @@ struct ExtractionJob
     FileStamp stamp;
     long long ctimeNs = 0; // change time, kept for a file that cannot be read
     bool nameOnly = false; // it once took the reader down: no reading
+    bool alone = false;    // it may have: read it while nothing else is read
 };
 
 struct ExtractedFile
@@ -32,53 +35,68 @@ struct ExtractedFile
     QByteArray packedWords; // IndexedWords::pack of the text
 };
 
-// Reads files on a worker thread and packs their words on a second one while
-// the crawler's thread walks folders and writes the catalogue, so the three
-// overlap. One reader: the ExtractionGuard names the one file being read when
-// a reader crashes. Bounded in files and in bytes of text waiting, so a fast
-// reader cannot outgrow a slow writer. All calls come from one thread, the crawler's.
+// Reads files and packs their words on several reader threads while the
+// crawler's thread walks folders and writes the catalogue. Results come back
+// in the order they are ready, but a path is never read twice at once, so
+// the writes of one file keep their order. Documents (PDF, office files) are
+// read in worker processes when a command for them is given. Bounded in files
+// and in bytes of text waiting, so fast readers cannot outgrow a slow writer.
+// All calls come from one thread, the crawler's.
 class ExtractionPipeline
 {
 public:
-    // A job is a path and a name: a wide window of them keeps the reader and
-    // the packer ahead of the writer, which otherwise waits on them at every
-    // run of small files. The text waiting is what costs memory; it has its own bound.
-    ExtractionPipeline(const TextExtractor& extractor, ExtractionGuard* guard, int maxFiles = 1024,
-                       size_t maxWaitingBytes = 32u << 20);
-    // Drops the files not started, waits for the one being read.
+    struct Options
+    {
+        int readers = 1;
+        // A job is a path and a name: a wide window of them keeps the readers
+        // ahead of the writer, which otherwise waits on them at every run of
+        // small files. The text waiting is what costs memory; it has its own bound.
+        int maxFiles = 1024;
+        size_t maxWaitingBytes = 32u << 20;
+        // The document worker's program and arguments (lanternfly-index
+        // extract); empty: documents are read on the reader threads.
+        std::vector<std::string> documentCommand;
+    };
+
+    ExtractionPipeline(const TextExtractor& extractor, ExtractionGuard* guard, Options options);
+    // Drops the files not started, waits for those being read.
     ~ExtractionPipeline();
     ExtractionPipeline(const ExtractionPipeline&) = delete;
     ExtractionPipeline& operator=(const ExtractionPipeline&) = delete;
 
-    // False when full (job is left as it was): take a result first.
+    // False when full, or while the same path is being read (job is left as
+    // it was): take a result first.
     bool trySubmit(ExtractionJob& job);
     std::optional<ExtractedFile> tryTake();
     // Waits for the next result; only while inFlight() > 0.
     ExtractedFile take();
     // Files submitted and not yet taken.
     int inFlight() const;
-    // Forgets the files not started yet (the service is stopping).
+    // Forgets the files not started yet and calls off the documents being read
+    // in worker processes, which come back abandoned: the service is stopping.
     void dropQueued();
 
 private:
-    void read();
-    void pack();
+    void read(int slot);
+    // Whether a reader may take the next job now; under m_mutex.
+    bool mayStart() const;
+    ExtractedFile taken(std::unique_lock<std::mutex>& lock);
 
     const TextExtractor& m_extractor;
     ExtractionGuard* m_guard;
-    const int m_maxFiles;
-    const size_t m_maxWaitingBytes;
+    Options m_options;
+    int m_cancelFd = -1; // readable once the documents being read are called off
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_jobsChanged;      // a job arrived, or room for a result
-    std::condition_variable m_extractedChanged; // a file was read
-    std::condition_variable m_resultsChanged;   // a result arrived
+    std::condition_variable m_jobsChanged;    // a job arrived, room for a result, a reader idle
+    std::condition_variable m_resultsChanged; // a result arrived
     std::deque<ExtractionJob> m_jobs;
-    std::deque<ExtractedFile> m_extracted; // read, words not packed yet
     std::deque<ExtractedFile> m_results;
+    std::unordered_set<std::string> m_pathsInFlight;
     size_t m_waitingBytes = 0;
     int m_inFlight = 0;
+    int m_reading = 0; // readers at work
+    bool m_aloneReading = false;
     bool m_stop = false;
-    std::thread m_reader;
-    std::thread m_packer;
+    std::vector<std::thread> m_readers;
 };

@@ -2,6 +2,7 @@
 
 #include "indexer/Crawler.h"
 #include "indexer/ExtractionGuard.h"
+#include "indexer/ExtractionProtocol.h"
 #include "indexer/FileCatalog.h"
 #include "indexer/IndexParameters.h"
 #include "indexer/IndexService.h"
@@ -11,12 +12,16 @@
 #include "platform/InstanceLock.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +109,39 @@ int runQuery(const QString& statement, bool pathsOnly)
     }
 }
 
+// Documents are read by this same program in worker processes.
+std::vector<std::string> documentCommand()
+{
+    return {QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), "extract"};
+}
+
+// The worker's side: a file to read in, its text out, until the indexer
+// closes the socket. Started by DocumentProcess, not by people.
+int runExtractWorker()
+{
+    // Ends with the reader that started it, even one killed outright.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        return IndexCommand::Usage;
+    // Ctrl-C at a terminal reaches the whole group: the indexer decides when reading stops.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    while (const auto message = ExtractionProtocol::readMessage(
+               STDIN_FILENO, ExtractionProtocol::kMaxRequestBytes)) {
+        const auto request = ExtractionProtocol::decodeRequest(*message);
+        if (!request)
+            return IndexCommand::Usage;
+        const Extraction extraction =
+            TextExtractor(request->limits).extract(request->path, request->size);
+        if (!ExtractionProtocol::writeMessage(STDOUT_FILENO,
+                                              ExtractionProtocol::encode(extraction)))
+            break;
+        // A long document's heap goes back to the system before the next.
+        ::malloc_trim(0);
+    }
+    return IndexCommand::Ok;
+}
+
 int runUpdate()
 {
     // The service writes the catalogue; a second writer beside it would only
@@ -125,15 +163,17 @@ int runUpdate()
                                  QFileInfo(catalog.path()).absolutePath());
         const TextExtractor extractor;
         ExtractionGuard guard(IndexerPaths::extractionMarkerPath());
-        const std::string leftover = guard.takeLeftover();
-        if (!leftover.empty())
-            catalog.markNameOnly(leftover);
+        const ExtractionGuard::Leftover leftover = guard.takeLeftover();
+        for (const std::string& blamed : leftover.blamed)
+            catalog.markNameOnly(blamed);
         Pacing pacing = Pacing::from(parameters);
-        // A person waiting at the terminal gets no pauses.
+        // A person waiting at the terminal gets no pauses, and every processor.
         pacing.sleepPerFile = {};
         pacing.maxBytesPerSecond = 0;
         pacing.maxBatchTime = std::chrono::seconds(10);
-        Crawler crawler(catalog, policy, extractor, pacing, &guard);
+        pacing.readers = Pacing::readersFor(parameters.maxReaders, false, Pacing::processorCount());
+        Crawler crawler(catalog, policy, extractor, pacing, &guard, documentCommand());
+        crawler.readAlone(leftover.suspects);
         crawler.setStopFlag(&g_stop);
         const bool terminal = ::isatty(STDERR_FILENO);
         auto lastShown = std::chrono::steady_clock::now();
@@ -215,6 +255,7 @@ int runServe()
     options.catalogPath = IndexerPaths::catalogPath();
     options.parameterPath = IndexerPaths::parameterFilePath();
     options.markerPath = IndexerPaths::extractionMarkerPath();
+    options.documentCommand = documentCommand();
     IndexService service(options, g_stop);
     return service.run();
 }
@@ -246,6 +287,9 @@ int IndexCommand::run(const QStringList& arguments)
         std::fputs(kUsage, stdout);
         return Ok;
     }
+    // The service's own worker for one document at a time; not for people.
+    if (command == u"extract" && words.size() == 1)
+        return runExtractWorker();
     installStopHandlers();
     if (command == u"serve" && words.size() == 1)
         return runServe();

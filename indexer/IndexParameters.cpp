@@ -114,6 +114,12 @@ IndexParameters IndexParameters::load(const QString& path)
         if (ok && number >= -1 && number <= 0xffffffffLL)
             parameters.values[i] = static_cast<std::uint32_t>(number);
     }
+    if (const auto readers = ini->value(kValuesSection, QStringLiteral("MaxReaders"))) {
+        bool ok = false;
+        const uint number = readers->trimmed().toUInt(&ok);
+        if (ok)
+            parameters.maxReaders = number;
+    }
     if (const auto folders = ini->value(kCatalogSection, QStringLiteral("Folders"))) {
         QStringList absolute;
         for (const QString& folder : splitList(*folders))

@@ -20,6 +20,9 @@ struct IndexParameters
     static std::optional<std::array<std::uint32_t, kValueCount>> profile(int number);
 
     std::array<std::uint32_t, kValueCount> values{};
+    // MaxReaders under [ContentIndex]: files read at once at most; 0 (or
+    // absent): one per processor. Not one of the profiles' values.
+    std::uint32_t maxReaders = 0;
     QStringList folders;
     QStringList excludePatterns;
 

@@ -78,8 +78,10 @@ void IndexService::rebuildCrawler()
 {
     if (m_crawler)
         m_crawler->flush();
-    m_crawler = std::make_unique<Crawler>(m_catalog, *m_policy, m_extractor,
-                                          Pacing::from(m_parameters), &m_guard);
+    m_crawler =
+        std::make_unique<Crawler>(m_catalog, *m_policy, m_extractor, Pacing::from(m_parameters),
+                                  &m_guard, m_options.documentCommand);
+    m_crawler->readAlone(m_suspects);
     m_crawler->setStopFlag(&m_stop);
     m_crawler->setPauseHandler([this] { return whileCrawlerWaits(); });
 }
@@ -262,14 +264,17 @@ int IndexService::run()
         return IndexCommand::CatalogError;
     }
     m_catalogInode = inodeOf(m_options.catalogPath);
-    const std::string leftover = m_guard.takeLeftover();
-    if (!leftover.empty()) {
+    ExtractionGuard::Leftover leftover = m_guard.takeLeftover();
+    for (const std::string& blamed : leftover.blamed) {
         qCWarning(lcIndexer).noquote()
-            << "reading" << QFile::decodeName(QByteArray::fromStdString(leftover))
+            << "reading" << QFile::decodeName(QByteArray::fromStdString(blamed))
             << "ended the previous run; it is indexed by its name only from now on";
-        guarded([&] { m_catalog.markNameOnly(leftover); });
+        guarded([&] { m_catalog.markNameOnly(blamed); });
     }
-    m_guard.startWatchdog(m_extractor.limits().maxTime * 3);
+    m_suspects = std::move(leftover.suspects);
+    // A document read in a worker process may take its reader twice the time
+    // limit twice (a hang and a second chance) without any fault of ours.
+    m_guard.startWatchdog(m_extractor.limits().maxTime * 5);
     rebuildCrawler();
     // Watch before the first pass, so what changes during it is not missed.
     watchScope();

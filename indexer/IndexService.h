@@ -34,6 +34,9 @@ public:
         // Sets the process's nice value; false with errno set when refused.
         // Empty: setpriority.
         std::function<bool(int niceness)> setNiceness;
+        // The worker that reads documents (lanternfly-index extract); empty:
+        // documents are read in the service.
+        std::vector<std::string> documentCommand;
     };
 
     IndexService(Options options, const std::atomic<bool>& stop);
@@ -74,6 +77,7 @@ private:
     LiveWatcher m_watcher;
     std::unique_ptr<Crawler> m_crawler;
     PendingChanges m_pending;
+    std::vector<std::string> m_suspects; // being read when the last run ended
     long long m_catalogInode = 0;
     bool m_needFullPass = true;
     bool m_limitAnnounced = false;

@@ -13,8 +13,14 @@ struct Pacing
     std::chrono::milliseconds sleepPerFile{0};    // ScanBackoff
     long long maxBytesPerSecond = 0;              // MaxWordlistIo in KiB/s; 0 = no limit
     int readRetries = 2;                          // FilterRetries
+    int readers = 1;                              // files read at once
 
+    // With the readers of readersFor on the processors this process may use.
     static Pacing from(const IndexParameters& parameters);
+    // One reader per processor, at most maxReaders when that is not 0; idle
+    // (the idle profile) reads one file at a time.
+    static int readersFor(std::uint32_t maxReaders, bool idle, int processors);
+    static int processorCount();
     bool throttled() const { return sleepPerFile.count() > 0 || maxBytesPerSecond > 0; }
 };
 

@@ -232,7 +232,8 @@ const char* formatName(Kind kind)
 
 } // namespace
 
-Extraction TextExtractor::extract(const std::string& path, long long size) const
+Extraction TextExtractor::extract(const std::string& path, long long size,
+                                  DocumentReader* documents) const
 {
     Extraction result;
     const Deadline deadline(m_limits.maxTime);
@@ -244,6 +245,12 @@ Extraction TextExtractor::extract(const std::string& path, long long size) const
     }
     result.bytesRead = static_cast<long long>(head.size());
     const Kind kind = kindOf(lowerExtension(path), head);
+    const bool document = kind == Kind::Pdf || kind == Kind::OpenDocument ||
+                          kind == Kind::WordDocument || kind == Kind::Workbook ||
+                          kind == Kind::Presentation || kind == Kind::Epub;
+    if (document && documents)
+        if (std::optional<Extraction> elsewhere = documents->read(path, size, m_limits))
+            return std::move(*elsewhere);
     result.format = formatName(kind);
     std::string& out = result.text;
     const size_t maxText = m_limits.maxTextBytes;

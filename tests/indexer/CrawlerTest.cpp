@@ -154,27 +154,43 @@ TEST_F(CrawlerTest, FileThatTookTheReaderDownIsIndexedByNameOnly)
 {
     writeFile(path("poison.pdf"), IndexerTest::makePdf("dangerous content"));
     writeFile(path("fine.txt"), "harmless content");
-    // As a crash mid-read leaves it: the marker still names the file.
     const QString marker = m_folder.filePath(QStringLiteral("cache/extracting"));
-    const auto endWhileReading = [&](const char* name) {
-        writeFile(marker, QFile::encodeName(path(name)) + "\n");
+    const auto native = [&](const char* name) {
+        return FileCatalog::nativePath(path(name));
     };
-    // Once may be a kill from outside, and a death on another file in between
+    using Paths = std::vector<std::string>;
+    // The service ends while its readers read these files, one a reader, and
+    // starts again: what does it blame, what does it read alone?
+    const auto endWhileReading = [&](const std::vector<const char*>& names) {
+        {
+            ExtractionGuard guard(marker);
+            for (size_t slot = 0; slot < names.size(); ++slot)
+                guard.begin(static_cast<int>(slot), native(names[slot]));
+        }
+        return ExtractionGuard(marker).takeLeftover();
+    };
+    // Once may be a kill from outside, and an end on another file in between
     // starts the count anew: the file gets another chance each time.
-    endWhileReading("poison.pdf");
-    EXPECT_TRUE(ExtractionGuard(marker).takeLeftover().empty());
-    endWhileReading("fine.txt");
-    EXPECT_TRUE(ExtractionGuard(marker).takeLeftover().empty());
-    endWhileReading("poison.pdf");
-    EXPECT_TRUE(ExtractionGuard(marker).takeLeftover().empty());
-    endWhileReading("poison.pdf");
+    for (const char* name : {"poison.pdf", "fine.txt", "poison.pdf"}) {
+        const ExtractionGuard::Leftover once = endWhileReading({name});
+        EXPECT_EQ(once.blamed, Paths());
+        EXPECT_EQ(once.suspects, Paths({native(name)}));
+    }
+    const ExtractionGuard::Leftover twice = endWhileReading({"poison.pdf"});
+    EXPECT_EQ(twice.blamed, Paths({native("poison.pdf")}));
+    EXPECT_EQ(twice.suspects, Paths());
+    // With several readers every file being read is a suspect, read alone
+    // next time; the second end then names the one to blame.
+    const ExtractionGuard::Leftover both = endWhileReading({"poison.pdf", "fine.txt"});
+    EXPECT_EQ(both.blamed, Paths());
+    EXPECT_EQ(both.suspects, Paths({native("fine.txt"), native("poison.pdf")}));
+    const ExtractionGuard::Leftover alone = endWhileReading({"poison.pdf"});
+    EXPECT_EQ(alone.blamed, Paths({native("poison.pdf")}));
+
     {
-        ExtractionGuard guard(marker);
         FileCatalog catalog(m_catalog);
         catalog.open();
-        const std::string blamed = guard.takeLeftover();
-        EXPECT_EQ(blamed, QFile::encodeName(path("poison.pdf")).toStdString());
-        catalog.markNameOnly(blamed);
+        catalog.markNameOnly(alone.blamed.front());
     }
     indexFolder(m_catalog, m_root);
     EXPECT_TRUE(find("dangerous content").isEmpty());
@@ -182,7 +198,33 @@ TEST_F(CrawlerTest, FileThatTookTheReaderDownIsIndexedByNameOnly)
     EXPECT_EQ(find("harmless content"), QStringList({"fine.txt"}));
     // Taken once: the next start does not blame it again.
     ExtractionGuard again(marker);
-    EXPECT_TRUE(again.takeLeftover().empty());
+    EXPECT_EQ(again.takeLeftover().blamed, Paths());
+}
+
+// A document whose reading ends its worker process twice costs that worker,
+// never the pass: it is found by its name, marked, and not read again.
+TEST_F(CrawlerTest, DocumentThatEndsItsWorkerTwiceIsIndexedByNameOnly)
+{
+    writeFile(path("poison.pdf"), IndexerTest::makePdf("dangerous content"));
+    writeFile(path("fine.txt"), "harmless content");
+    const QString worker = m_folder.filePath(QStringLiteral("crashing-worker.sh"));
+    writeFile(worker, "#!/bin/sh\nkill -SEGV $$\n");
+    QFile::setPermissions(worker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        FileCatalog catalog(m_catalog);
+        catalog.open();
+        const IndexPolicy policy({m_root}, {}, m_folder.filePath(QStringLiteral("cache")));
+        const TextExtractor extractor;
+        Pacing pacing;
+        pacing.readers = 2;
+        Crawler crawler(catalog, policy, extractor, pacing, nullptr,
+                        {FileCatalog::nativePath(worker)});
+        EXPECT_EQ(crawler.fullPass().seen, 2);
+        EXPECT_TRUE(catalog.isNameOnly(FileCatalog::nativePath(path("poison.pdf"))));
+    }
+    EXPECT_TRUE(find("dangerous content").isEmpty());
+    EXPECT_EQ(find("poison"), QStringList({"poison.pdf"}));
+    EXPECT_EQ(find("harmless content"), QStringList({"fine.txt"}));
 }
 
 TEST(ReadThrottleTest, WhatWasReadIsWaitedOffAtTheProfilesRate)

@@ -19,43 +19,95 @@ ExtractionJob jobFor(const QString& path)
     return {native, native.substr(native.rfind('/') + 1), {QFile(path).size(), 0, 0, 0}, 0, false};
 }
 
-// Tight bounds (two files, one byte waiting) make the reader and the taker
+std::vector<std::string> workerCommand()
+{
+    return {LF_BIN_DIR "/lanternfly-index", "extract"};
+}
+
+// Tight bounds (two files, one byte waiting) make the readers and the taker
 // block on each other as often as possible: every file must still come back
-// once, whole, and the guard's marker must end empty.
+// once, whole, as the extractor reads it on its own, with one reader or
+// several, documents in worker processes or not; the guard's marker must end empty.
 TEST(ExtractionPipelineTest, EveryFileComesBackOnceUnderTightBounds)
 {
     TestFolder folder;
     std::map<std::string, std::string> expected;
+    const TextExtractor extractor;
     for (int i = 0; i < 60; ++i) {
         const QString path = folder.filePath(QStringLiteral("f%1.txt").arg(i));
-        const QByteArray text = "file " + QByteArray::number(i) + QByteArray(i * 50, 'w');
-        writeFile(path, text);
-        expected[FileCatalog::nativePath(path)] = text.toStdString();
-    }
-    const QString marker = folder.filePath(QStringLiteral("extracting"));
-    ExtractionGuard guard(marker);
-    const TextExtractor extractor;
-    std::map<std::string, std::string> got;
-    {
-        ExtractionPipeline pipeline(extractor, &guard, 2, 1);
-        const auto keep = [&](ExtractedFile file) {
-            EXPECT_FALSE(file.packedWords.isEmpty());
-            EXPECT_TRUE(got.emplace(file.job.path, file.extraction.text).second) << file.job.path;
-        };
-        for (const auto& entry : expected) {
-            ExtractionJob job = jobFor(QFile::decodeName(QByteArray::fromStdString(entry.first)));
-            while (!pipeline.trySubmit(job))
-                keep(pipeline.take());
-            while (auto file = pipeline.tryTake())
-                keep(std::move(*file));
+        writeFile(path, "file " + QByteArray::number(i) + QByteArray(i * 50, 'w'));
+        if (i % 15 == 0) {
+            const QString pdf = folder.filePath(QStringLiteral("d%1.pdf").arg(i));
+            writeFile(pdf, makePdf("document " + QByteArray::number(i)));
+            expected[FileCatalog::nativePath(pdf)] = "";
         }
-        while (pipeline.inFlight() > 0)
-            keep(pipeline.take());
+        expected[FileCatalog::nativePath(path)] = "";
     }
-    EXPECT_EQ(got.size(), expected.size());
-    // Compared as a flag: a failure would print every text.
-    EXPECT_TRUE(got == expected);
-    EXPECT_TRUE(guard.takeLeftover().empty());
+    for (auto& [path, text] : expected)
+        text = extractor.extract(path, QFile(QFile::decodeName(path.c_str())).size()).text;
+    const struct
+    {
+        int readers;
+        bool workers;
+    } setups[] = {{1, false}, {4, false}, {3, true}};
+    for (const auto& setup : setups) {
+        SCOPED_TRACE(testing::Message() << setup.readers << " readers, workers " << setup.workers);
+        const QString marker = folder.filePath(QStringLiteral("extracting"));
+        ExtractionGuard guard(marker);
+        std::map<std::string, std::string> got;
+        {
+            ExtractionPipeline::Options options;
+            options.readers = setup.readers;
+            options.maxFiles = 2;
+            options.maxWaitingBytes = 1;
+            if (setup.workers)
+                options.documentCommand = workerCommand();
+            ExtractionPipeline pipeline(extractor, &guard, options);
+            const auto keep = [&](ExtractedFile file) {
+                EXPECT_FALSE(file.packedWords.isEmpty());
+                EXPECT_TRUE(got.emplace(file.job.path, file.extraction.text).second)
+                    << file.job.path;
+            };
+            for (const auto& entry : expected) {
+                ExtractionJob job =
+                    jobFor(QFile::decodeName(QByteArray::fromStdString(entry.first)));
+                while (!pipeline.trySubmit(job))
+                    keep(pipeline.take());
+                while (auto file = pipeline.tryTake())
+                    keep(std::move(*file));
+            }
+            while (pipeline.inFlight() > 0)
+                keep(pipeline.take());
+        }
+        EXPECT_EQ(got.size(), expected.size());
+        // Compared as a flag: a failure would print every text.
+        EXPECT_TRUE(got == expected);
+        const ExtractionGuard::Leftover leftover = guard.takeLeftover();
+        EXPECT_TRUE(leftover.blamed.empty() && leftover.suspects.empty());
+    }
+    EXPECT_NE(expected[FileCatalog::nativePath(folder.filePath(QStringLiteral("d15.pdf")))], "");
+}
+
+// Two reads of one path at once could be written in either order, the older
+// text last: the second waits until the first is taken.
+TEST(ExtractionPipelineTest, OnePathIsNeverReadTwiceAtOnce)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("note.txt"));
+    writeFile(path, "first words");
+    const TextExtractor extractor;
+    ExtractionPipeline::Options options;
+    options.readers = 4;
+    ExtractionPipeline pipeline(extractor, nullptr, options);
+    ExtractionJob first = jobFor(path);
+    ASSERT_TRUE(pipeline.trySubmit(first));
+    ExtractionJob second = jobFor(path);
+    EXPECT_FALSE(pipeline.trySubmit(second));
+    EXPECT_EQ(second.path, FileCatalog::nativePath(path)); // left as it was
+    EXPECT_EQ(pipeline.take().extraction.text, "first words");
+    writeFile(path, "second words");
+    EXPECT_TRUE(pipeline.trySubmit(second));
+    EXPECT_EQ(pipeline.take().extraction.text, "second words");
 }
 
 TEST(ExtractionPipelineTest, StoppingDropsWhatWasNotStarted)
@@ -69,7 +121,10 @@ TEST(ExtractionPipelineTest, StoppingDropsWhatWasNotStarted)
         jobs.push_back(jobFor(path));
     }
     {
-        ExtractionPipeline pipeline(extractor, nullptr, 8);
+        ExtractionPipeline::Options options;
+        options.readers = 2;
+        options.maxFiles = 8;
+        ExtractionPipeline pipeline(extractor, nullptr, options);
         for (ExtractionJob job : jobs)
             ASSERT_TRUE(pipeline.trySubmit(job));
         EXPECT_FALSE(pipeline.trySubmit(jobs.front()));

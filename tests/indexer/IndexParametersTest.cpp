@@ -1,6 +1,7 @@
 #include "indexer/IndexParameters.h"
 
 #include "core/IniDocument.h"
+#include "indexer/Pacing.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -87,6 +88,36 @@ TEST(IndexParametersTest, UnwritableFilesAreRefusedWithTheReason)
     EXPECT_TRUE(error.contains(QStringLiteral("not-a-folder"))) << error.toStdString();
     EXPECT_FALSE(IndexParameters::ensureExists(underAFile));
     EXPECT_EQ(IndexParameters::load(underAFile).values, *IndexParameters::profile(1));
+}
+
+// One reader per processor, fewer when the file caps them, one for the idle profile.
+TEST(IndexParametersTest, ReadersFollowTheProcessorsTheCapAndTheProfile)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("ContentIndex.ini"));
+    const struct
+    {
+        QByteArray file;
+        int processors;
+        int readers;
+    } cases[] = {
+        {"", 8, 8},
+        {"[ContentIndex]\nMaxReaders=0\n", 2, 2},
+        {"[ContentIndex]\nMaxReaders=3\n", 8, 3},
+        {"[ContentIndex]\nMaxReaders=16\n", 8, 8},
+        {"[ContentIndex]\nMaxReaders=lots\n", 4, 4},
+        {"[ContentIndex]\nServiceUsage=2\n", 4, 4},
+        {"[ContentIndex]\nServiceUsage=4\nMaxReaders=8\n", 8, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        folder.write(QStringLiteral("ContentIndex.ini"), c.file);
+        const IndexParameters parameters = IndexParameters::load(path);
+        EXPECT_EQ(Pacing::readersFor(parameters.maxReaders, parameters.value("ServiceUsage") >= 4,
+                                     c.processors),
+                  c.readers);
+    }
+    EXPECT_GE(Pacing::processorCount(), 1);
 }
 
 } // namespace

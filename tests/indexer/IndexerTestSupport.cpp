@@ -73,7 +73,10 @@ PassStats indexFolder(const QString& catalogPath, const QString& folder)
     const IndexPolicy policy({folder}, {QStringLiteral("*.tmp")},
                              QFileInfo(catalogPath).absolutePath());
     const TextExtractor extractor;
-    Crawler crawler(catalog, policy, extractor, Pacing{});
+    // Several readers, as on any machine with more than one processor.
+    Pacing pacing;
+    pacing.readers = 3;
+    Crawler crawler(catalog, policy, extractor, pacing);
     return crawler.fullPass();
 }
 
