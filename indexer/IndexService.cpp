@@ -49,6 +49,8 @@ void IndexService::loadParameters()
                    .arg(m_options.parameterPath, error);
     m_parametersStamp = QFileInfo(m_options.parameterPath).lastModified();
     m_parameters = IndexParameters::load(m_options.parameterPath);
+    // Changes of a file still being written collapse into one read.
+    m_pending.setRules(PendingRules::from(m_parameters));
     m_policy = std::make_unique<IndexPolicy>(m_parameters.folders, m_parameters.excludePatterns,
                                              QFileInfo(m_options.catalogPath).absolutePath());
 }
@@ -216,10 +218,6 @@ void IndexService::sleepFor(std::chrono::milliseconds duration) const
 
 void IndexService::queue(const std::vector<LiveWatcher::Change>& changes)
 {
-    // FilterDelayInterval in tenths of a second: changes of a file that is
-    // still being written collapse into one read.
-    const auto delay = std::chrono::milliseconds(
-        100 * std::min<std::uint32_t>(m_parameters.value("FilterDelayInterval"), 600));
     const auto now = Clock::now();
     for (const auto& change : changes) {
         if (change.kind == LiveWatcher::Change::Kind::Overflow) {
@@ -229,18 +227,15 @@ void IndexService::queue(const std::vector<LiveWatcher::Change>& changes)
             watchScope();
             return;
         }
-        m_pending.add(change, now, delay);
+        m_pending.add(change, now);
     }
 }
 
 void IndexService::processDue()
 {
-    const auto now = Clock::now();
-    const bool flood = m_pending.size() >=
-                       std::max<std::uint32_t>(m_parameters.value("FilterRemainingThreshold"), 1);
-    if (!flood && lowOnResources())
+    if (!m_pending.flooded() && lowOnResources())
         return;
-    for (const auto& [path, kind] : m_pending.takeDue(now, flood)) {
+    for (const auto& [path, kind] : m_pending.takeDue(Clock::now())) {
         if (m_stop)
             break;
         if (kind == LiveWatcher::Change::Kind::FolderAdded && m_policy->covers(path)) {
