@@ -13,9 +13,9 @@ constexpr int kWorkerNice = 5;
 
 } // namespace
 
-FeedWorkers::FeedWorkers(QObject* receiver, const char* runMethod)
-    : m_gate(std::make_shared<HandOverGate>(receiver, runMethod)),
-      m_order(std::make_shared<RunOrder>()), m_finished(std::make_shared<Finished>())
+FeedWorkers::FeedWorkers(QObject* receiver)
+    : m_gate(std::make_shared<HandOverGate>(receiver)), m_order(std::make_shared<RunOrder>()),
+      m_finished(std::make_shared<Finished>())
 {}
 
 FeedWorkers::~FeedWorkers()

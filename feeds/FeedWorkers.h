@@ -21,8 +21,8 @@
 class FeedWorkers
 {
 public:
-    // receiver's invokable method runMethod must call runHandOvers().
-    FeedWorkers(QObject* receiver, const char* runMethod);
+    // Hand-overs run on receiver's thread; receiver owns the workers.
+    explicit FeedWorkers(QObject* receiver);
     ~FeedWorkers();
     FeedWorkers(const FeedWorkers&) = delete;
     FeedWorkers& operator=(const FeedWorkers&) = delete;
@@ -31,7 +31,6 @@ public:
     void start(const QString& name, std::function<void(FeedRun&)> body);
     int running() const;
     void shutdown();
-    void runHandOvers() { m_gate->runPending(); }
 
     static constexpr int kShutdownWaitMs = 5000;
 

@@ -3,9 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 
-HandOverGate::HandOverGate(QObject* receiver, const char* runMethod)
-    : m_receiver(receiver), m_runMethod(runMethod)
-{}
+HandOverGate::HandOverGate(QObject* receiver) : m_receiver(receiver) {}
 
 void HandOverGate::call(const std::function<void()>& fn)
 {
@@ -15,9 +13,11 @@ void HandOverGate::call(const std::function<void()>& fn)
     if (m_closed)
         throw HandOverClosed{};
     m_queue.push_back(pending);
-    // Only the method travels through the event queue; the work itself is
-    // shared under m_mutex.
-    QMetaObject::invokeMethod(m_receiver, m_runMethod, Qt::QueuedConnection);
+    // Only the call to run the queue travels through the event queue; the work
+    // itself is shared under m_mutex. The gate lives as long as the receiver
+    // (whose workers own it), and the receiver's posted events go with it.
+    QMetaObject::invokeMethod(
+        m_receiver, [this] { runPending(); }, Qt::QueuedConnection);
     m_changed.wait(lock, [&] { return pending->done || (m_closed && !pending->running); });
     if (!pending->done) {
         pending->abandoned = true;
