@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test test-unit test-e2e test-tsan test-asan format clean install deb
+.PHONY: all setup configure build run test test-unit test-e2e test-tsan test-asan format format-check tidy clean install deb
 
 all: build
 
@@ -70,6 +70,14 @@ deb: setup
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails on any tracked C++ file that clang-format would change.
+format-check:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+# The checks of .clang-tidy over the product code (needs a configured build).
+tidy: configure
+	@bash scripts/tidy.sh $(BUILD_DIR) $(JOBS)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -95,7 +95,7 @@ void FreedesktopNotifier::enqueue(const QString& title, const QString& text, int
     call << QStringLiteral("Lanternfly Desktop") << uint(0)
          << QString::fromLatin1(kIcons[icon >= 0 && icon <= 3 ? icon : 0]) << title << text
          << actionList << hints << timeoutMs;
-    m_queue.push_back({std::move(call), std::move(undelivered), std::move(chosen)});
+    m_queue.push_back({call, std::move(undelivered), std::move(chosen)});
     if (!m_waitingForReply)
         sendNext();
 }

@@ -54,7 +54,7 @@ double gridStep(double range)
 } // namespace
 
 ForecastPage::ForecastPage(QLocale locale)
-    : m_locale(std::move(locale)), m_template(PageTemplate::fromResource(QStringLiteral("Weather")))
+    : m_locale(locale), m_template(PageTemplate::fromResource(QStringLiteral("Weather")))
 {}
 
 QString ForecastPage::temperatureText(double value, const QString& units)

@@ -45,7 +45,7 @@ QString SearchState::paramsFor(const QString& query, const QString& sort, int pa
 
 ResultPages::ResultPages(AddressEncoder encodeWebAddress, QString runToken, QLocale locale)
     : m_encodeWebAddress(std::move(encodeWebAddress)), m_runToken(std::move(runToken)),
-      m_locale(std::move(locale)), m_timeFormat(timeFormatWithoutZone(m_locale)),
+      m_locale(locale), m_timeFormat(timeFormatWithoutZone(m_locale)),
       m_pp(PageTemplate::fromResource(QStringLiteral("PP"))),
       m_ppError(PageTemplate::fromResource(QStringLiteral("PPError"))),
       m_ppSub(PageTemplate::fromResource(QStringLiteral("PPSub"))),

@@ -2,8 +2,6 @@
 // first map of its window with the given name that is opaque, and the resident
 // memory after it has idled for a while. Usage:
 //   measure_startup <window name> <idle seconds> <program> [args...]
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -27,7 +26,8 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 
 std::string property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type)
 {
-    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 1024), nullptr);
+    auto* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 1024), nullptr);
     std::string value;
     if (reply && xcb_get_property_value_length(reply) > 0)
         value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -59,7 +59,8 @@ bool shown(xcb_connection_t* c, xcb_window_t root, const std::string& name, xcb_
     for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
         const xcb_window_t w = children[i];
         if (property(c, w, netName, utf8) == name) {
-            auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            auto* attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
             const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
             std::free(attributes);
             const std::string alpha = property(c, w, opacity, XCB_ATOM_CARDINAL);
@@ -78,7 +79,8 @@ bool shown(xcb_connection_t* c, xcb_window_t root, const std::string& name, xcb_
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <window name> <idle seconds> <program> [args...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <window name> <idle seconds> <program> [args...]\n",
+                     argv[0]);
         return 2;
     }
     const std::string name = argv[1];
@@ -102,7 +104,9 @@ int main(int argc, char** argv)
     double shownMs = -1;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
         if (shown(c, root, name, netName, utf8, opacity)) {
-            shownMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            shownMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -1,8 +1,8 @@
 // MET Norway's compact Locationforecast answer, and the forecast page of what reads.
 #include "feeds/FeedError.h"
 #include "feeds/MetNorway.h"
-#include "fuzz/targets/FuzzSupport.h"
 #include "fuzz/targets/ForecastChecks.h"
+#include "fuzz/targets/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,8 +1,8 @@
 // Open-Meteo's forecast and geocoding answers, and the forecast page of what reads.
 #include "feeds/FeedError.h"
 #include "feeds/OpenMeteo.h"
-#include "fuzz/targets/FuzzSupport.h"
 #include "fuzz/targets/ForecastChecks.h"
+#include "fuzz/targets/FuzzSupport.h"
 
 #include <QTimeZone>
 
