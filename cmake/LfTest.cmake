@@ -30,9 +30,7 @@ function(lf_add_test)
     find_program(LF_DBUS_RUN_SESSION dbus-run-session REQUIRED)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${LF_DBUS_RUN_SESSION};--")
   endif()
-  target_compile_definitions(${T_NAME} PRIVATE
-    LF_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
-    LF_BIN_DIR="${LF_BIN_DIR}")
+  target_compile_definitions(${T_NAME} PRIVATE LF_BIN_DIR="${LF_BIN_DIR}")
   # One label per test: the discovered tests' properties cannot carry a list.
   # ctest -L takes a pattern, so "-L unit" and "-L threaded" both match "unit-threaded".
   list(JOIN T_LABELS "-" extra)

@@ -2,6 +2,7 @@
 
 #include "core/SidebarServices.h"
 #include "feeds/FeedFetcher.h"
+#include "tests/support/RecordingServices.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -25,51 +26,6 @@ inline QByteArray fixture(const char* name)
         return {};
     return file.readAll();
 }
-
-// Records the notices and the addresses opened; safe to call from any thread.
-class RecordingServices : public SidebarServices
-{
-public:
-    struct Balloon
-    {
-        QString title;
-        QString text;
-        int icon = 0;
-        int timeout = 0;
-    };
-    void ShowBaloon(const QString& title, const QString& text, int icon, int timeout) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_balloons.push_back({title, text, icon, timeout});
-    }
-    void OpenURL(const QString& address) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_opened << address;
-    }
-    std::vector<Balloon> balloons() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_balloons;
-    }
-    QStringList titles() const
-    {
-        QStringList result;
-        for (const Balloon& balloon : balloons())
-            result << balloon.title;
-        return result;
-    }
-    QStringList opened() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_opened;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    std::vector<Balloon> m_balloons;
-    QStringList m_opened;
-};
 
 // A network answering from a table; an address it does not know fails.
 class FakeFetcher : public FeedFetcher

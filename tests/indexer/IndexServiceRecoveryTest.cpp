@@ -4,7 +4,6 @@
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 
@@ -40,10 +39,7 @@ public:
     }
     bool waitFor(const QString& part) const
     {
-        QDeadlineTimer deadline(15000);
-        while (count(part) == 0 && !deadline.hasExpired())
-            QThread::msleep(20);
-        return count(part) > 0;
+        return waitUntil([&] { return count(part) > 0; }, std::chrono::seconds(15));
     }
 
 private:
@@ -85,18 +81,17 @@ protected:
     }
     bool eventually(const QString& phrase, const QStringList& expected)
     {
-        QDeadlineTimer deadline(15000);
         QStringList found;
-        while (!deadline.hasExpired()) {
+        const auto matches = [&] {
             try {
                 found = search(m_options.catalogPath, phrase);
-                if (found == expected)
-                    return true;
             } catch (const StatementError&) {
                 // Missing or damaged for now.
             }
-            QThread::msleep(20);
-        }
+            return found == expected;
+        };
+        if (waitUntil(matches, std::chrono::seconds(15)))
+            return true;
         ADD_FAILURE() << phrase.toStdString() << " found " << found.join(u',').toStdString();
         return false;
     }
@@ -178,9 +173,7 @@ TEST_F(IndexServiceRecoveryTest, ProfileAskingForAHigherPriorityEndsTheServiceTo
     ASSERT_TRUE(eventually(QStringLiteral("service words"), {"a.txt"}));
     QThread::msleep(20); // a modification time of its own for the parameter file
     ASSERT_TRUE(IndexParameters::applyProfile(m_options.parameterPath, 1));
-    QDeadlineTimer deadline(15000);
-    while (m_exitCode == -1 && !deadline.hasExpired())
-        QThread::msleep(20);
+    waitUntil([&] { return m_exitCode != -1; }, std::chrono::seconds(15));
     EXPECT_EQ(m_exitCode, IndexCommand::RestartForPriority);
     EXPECT_EQ(m_log.count(QStringLiteral("cannot set niceness 10")), 1);
     std::lock_guard lock(mutex);

@@ -4,7 +4,6 @@
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,18 +57,17 @@ protected:
     // Polls the catalogue until the phrase finds exactly these names, within a bound.
     bool eventually(const QString& phrase, const QStringList& expected, int boundMs = 10000)
     {
-        QDeadlineTimer deadline(boundMs);
         QStringList found;
-        while (!deadline.hasExpired()) {
+        const auto matches = [&] {
             try {
                 found = search(m_catalog, phrase);
-                if (found == expected)
-                    return true;
             } catch (const StatementError&) {
                 // Not created yet.
             }
-            QThread::msleep(20);
-        }
+            return found == expected;
+        };
+        if (waitUntil(matches, std::chrono::milliseconds(boundMs)))
+            return true;
         ADD_FAILURE() << phrase.toStdString() << " found " << found.join(u',').toStdString();
         return false;
     }

@@ -13,21 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until done() holds or the bound passes.
-template <typename Done> bool waitUntil(Done done, int boundMs = 10000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
 QString fakeService(const TestFolder& folder, const QByteArray& body)
 {
     folder.write(QStringLiteral("fake-index"), "#!/bin/sh\n" + body + "\n");

@@ -107,7 +107,7 @@ TEST_F(SchedulerWindowTest, DroppedCalendarFilesAreImported)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &drop);
-    ASSERT_TRUE(waitFor([&] { return !answers.reports.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !answers.reports.isEmpty(); }));
     EXPECT_EQ(answers.reports, QStringList({"office-export.ics: 2 events imported\n"
                                             "phone-export.ics: 2 events imported"}));
     EXPECT_EQ(form->store()->all().size(), 4u);

@@ -1,10 +1,10 @@
 #include "core/LFGlobals.h"
 #include "organizer/OrgPanelController.h"
 #include "organizer/ShedulerForm.h"
-#include "tests/organizer/FakeClock.h"
 #include "tests/organizer/QStringPrinter.h"
-#include "tests/organizer/RecordingServices.h"
 #include "tests/organizer/TestDatabase.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingServices.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -56,12 +56,12 @@ TEST_F(OrgPanelTest, MissingDatabaseIsAnnouncedAndNothingRefreshes)
 
     panel->LoadORGTimerTimer();
     EXPECT_FALSE(panel->loadTimer()->isActive());
-    ASSERT_EQ(m_services.balloons.size(), 1u);
-    EXPECT_EQ(m_services.balloons[0].title, QStringLiteral("Error!"));
-    EXPECT_EQ(m_services.balloons[0].text,
+    ASSERT_EQ(m_services.balloons().size(), 1u);
+    EXPECT_EQ(m_services.balloons()[0].title, QStringLiteral("Error!"));
+    EXPECT_EQ(m_services.balloons()[0].text,
               QStringLiteral("Error loading organaizer\r\nTry to restart Lanternfly Desktop"));
-    EXPECT_EQ(m_services.balloons[0].icon, 3);
-    EXPECT_EQ(m_services.balloons[0].timeout, 15);
+    EXPECT_EQ(m_services.balloons()[0].icon, 3);
+    EXPECT_EQ(m_services.balloons()[0].timeout, 15);
     EXPECT_FALSE(panel->refreshTimer()->isActive());
     // A re-arm from the settings dialog finds no database and changes nothing.
     panel->OrgTimerTimer();
@@ -84,7 +84,7 @@ TEST_F(OrgPanelTest, OpenFillsLabelsAndClicksOpenTheSchedulerAtTheFinish)
     form.hide();
 
     panel->LoadORGTimerTimer();
-    EXPECT_TRUE(m_services.balloons.empty());
+    EXPECT_TRUE(m_services.balloons().empty());
     ASSERT_TRUE(panel->refreshTimer()->isActive());
     EXPECT_EQ(panel->refreshTimer()->interval(), 250);
 

@@ -8,9 +8,9 @@
 #include "platform/Notifier.h"
 #include "platform/UrlOpener.h"
 #include "shell/DesktopServices.h"
-#include "tests/organizer/FakeClock.h"
 #include "tests/organizer/QStringPrinter.h"
 #include "tests/organizer/TestDatabase.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

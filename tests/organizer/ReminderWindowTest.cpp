@@ -124,9 +124,9 @@ TEST_F(SchedulerWindowTest, DueReminderIsAlsoANotificationWhoseButtonsSnoozeAndD
 
     monitor->check();
     monitor->check();
-    ASSERT_EQ(m_services.notices.size(), 1u) << "once per time it falls due";
-    EXPECT_EQ(m_services.notices[0].title, QStringLiteral("Reminder: Dentist"));
-    EXPECT_EQ(m_services.notices[0].buttons, QStringList({"snooze=Snooze", "dismiss=Dismiss"}));
+    ASSERT_EQ(m_services.notices().size(), 1u) << "once per time it falls due";
+    EXPECT_EQ(m_services.notices()[0].title, QStringLiteral("Reminder: Dentist"));
+    EXPECT_EQ(m_services.notices()[0].buttons, QStringList({"snooze=Snooze", "dismiss=Dismiss"}));
     ASSERT_NE(monitor->window(), nullptr);
     EXPECT_TRUE(monitor->window()->isVisible()) << "the reminder window as before";
     auto* snoozeTime = monitor->window()->findChild<QComboBox*>(QStringLiteral("SnoozeTime"));
@@ -137,27 +137,27 @@ TEST_F(SchedulerWindowTest, DueReminderIsAlsoANotificationWhoseButtonsSnoozeAndD
                                     "2 hours", "1 day"}));
 
     // "Snooze" takes the time last chosen: 5 minutes until one is chosen.
-    m_services.notices[0].chosen(QStringLiteral("snooze"));
+    m_services.notices()[0].chosen(QStringLiteral("snooze"));
     EXPECT_EQ(reminderDate(), kNow.addSecs(5 * 60));
     EXPECT_FALSE(monitor->window()->isVisible());
     m_clock.advanceSecs(5 * 60);
     monitor->check();
-    ASSERT_EQ(m_services.notices.size(), 2u);
+    ASSERT_EQ(m_services.notices().size(), 2u);
     snoozeTime->setCurrentIndex(snoozeTime->findData(30));
     monitor->window()->findChild<QPushButton*>(QStringLiteral("Snooze"))->click();
     m_clock.advanceSecs(30 * 60);
     monitor->check();
-    ASSERT_EQ(m_services.notices.size(), 3u);
-    m_services.notices[2].chosen(QStringLiteral("snooze"));
+    ASSERT_EQ(m_services.notices().size(), 3u);
+    m_services.notices()[2].chosen(QStringLiteral("snooze"));
     EXPECT_EQ(reminderDate(), m_clock.now().addSecs(30 * 60));
 
     // A button of an old notice does nothing; "Dismiss" of the current one does.
-    m_services.notices[1].chosen(QStringLiteral("dismiss"));
+    m_services.notices()[1].chosen(QStringLiteral("dismiss"));
     EXPECT_EQ(reminderDate(), m_clock.now().addSecs(30 * 60));
     m_clock.advanceSecs(30 * 60);
     monitor->check();
-    ASSERT_EQ(m_services.notices.size(), 4u);
-    m_services.notices[3].chosen(QStringLiteral("dismiss"));
+    ASSERT_EQ(m_services.notices().size(), 4u);
+    m_services.notices()[3].chosen(QStringLiteral("dismiss"));
     EXPECT_FALSE(reminderDate().isValid());
     EXPECT_FALSE(monitor->window()->isVisible());
 
@@ -165,7 +165,7 @@ TEST_F(SchedulerWindowTest, DueReminderIsAlsoANotificationWhoseButtonsSnoozeAndD
     addReminded(store, m_clock.now().addSecs(15 * 60), 30, "Plumber");
     monitor->setUseReminderWindow(false);
     monitor->check();
-    EXPECT_EQ(m_services.notices.size(), 4u);
+    EXPECT_EQ(m_services.notices().size(), 4u);
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 #include "organizer/EventEditorDialog.h"
 #include "organizer/OrgPanelController.h"
 #include "organizer/ShedulerForm.h"
-#include "tests/organizer/FakeClock.h"
-#include "tests/organizer/RecordingServices.h"
 #include "tests/organizer/TestDatabase.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingServices.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -25,16 +25,6 @@
 
 // Monday 11 March 2024, 10:00.
 inline const QDateTime kSchedulerNow(QDate(2024, 3, 11), QTime(10, 0, 0));
-
-// Processes events until done() or about two seconds have passed.
-template <typename Predicate> bool waitFor(Predicate done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // The scheduler window over a database file of its own in a fresh folder,
 // with the sidebar's organizer panel beside it and an injected clock.

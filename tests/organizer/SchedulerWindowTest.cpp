@@ -113,7 +113,7 @@ TEST_F(SchedulerWindowTest, NewEventReachesThePanelFiftyMillisecondsLater)
     EXPECT_TRUE(orgTimer->isActive());
     EXPECT_EQ(orgTimer->interval(), 50);
     EXPECT_TRUE(form->isVisible());
-    ASSERT_TRUE(waitFor([&] { return !label(1)->text().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !label(1)->text().isEmpty(); }));
     EXPECT_EQ(label(1)->text(), QString(QChar(0x00B0)) + QStringLiteral(" Dentist.\r\n"));
     EXPECT_TRUE(form->isVisible());
 }

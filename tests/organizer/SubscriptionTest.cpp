@@ -115,7 +115,7 @@ protected:
     QStringList balloonTexts() const
     {
         QStringList texts;
-        for (const auto& balloon : m_services.balloons)
+        for (const auto& balloon : m_services.balloons())
             texts << balloon.title + QStringLiteral(" | ") + balloon.text;
         return texts;
     }
@@ -150,7 +150,7 @@ TEST_F(SubscriptionTest, CalendarIsDownloadedFollowsChangesAndShowsItsCopyOfflin
         EXPECT_EQ(online->calendarName(1), QStringLiteral("Family"));
         EXPECT_TRUE(online->calendars()[0].status.startsWith(QStringLiteral("Updated")));
         EXPECT_EQ(m_folder.read(QFileInfo(copy).fileName()), fixtureBytes("webmail-export.ics"));
-        EXPECT_TRUE(m_services.balloons.empty());
+        EXPECT_TRUE(m_services.balloons().empty());
 
         // Not due again before its 30 minutes; then the publisher's change shows.
         QByteArray changed = fixtureBytes("webmail-export.ics");
@@ -177,13 +177,13 @@ TEST_F(SubscriptionTest, CalendarIsDownloadedFollowsChangesAndShowsItsCopyOfflin
                                "is shown."}));
         EXPECT_EQ(captions(online->subscribedRows()).size(), 2);
         EXPECT_EQ(m_folder.read(QFileInfo(copy).fileName()), changed);
-        EXPECT_EQ(m_services.balloons[0].icon, SidebarServices::Error);
+        EXPECT_EQ(m_services.balloons()[0].icon, SidebarServices::Error);
     }
 
     // The next start finds no network: the last good copy shows, and no
     // second notice comes while nothing was downloaded since.
     m_netErrorShown = false;
-    m_services.balloons.clear();
+    m_services.clear();
     auto offline = calendars(false);
     offline->start();
     offline->tick();

@@ -6,6 +6,7 @@
 #include "pictures/PicThread.h"
 #include "platform/UserFolders.h"
 #include "shell/MainForm.h"
+#include "tests/support/RecordingServices.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -33,14 +34,6 @@ void PrintTo(const QString& text, std::ostream* out)
 namespace {
 
 constexpr int kBound = 10000; // ms; a bound on waits, never a pace
-
-class RecordingServices : public SidebarServices
-{
-public:
-    void ShowBaloon(const QString&, const QString&, int, int) override {}
-    void OpenURL(const QString& address) override { opened << address; }
-    QStringList opened;
-};
 
 class FixedFolders : public UserFolders
 {
@@ -152,7 +145,7 @@ TEST_F(SlideshowTest, ShowsInTurnStartingWithTheSecondAndOpensThePictureOnShow)
 {
     start().PublishPictures(
         {picture("A.jpg"), picture("B.png", Qt::green, {30, 10}), picture("C.jpg", Qt::blue)});
-    m_services.opened.clear();
+    m_services.clear();
     QStringList shown;
     for (int i = 0; i < 4; ++i)
         shown << tick();
@@ -166,7 +159,7 @@ TEST_F(SlideshowTest, ShowsInTurnStartingWithTheSecondAndOpensThePictureOnShow)
     QMouseEvent release(QEvent::MouseButtonRelease, middle, m_picture->mapToGlobal(middle),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(m_picture, &release);
-    EXPECT_EQ(m_services.opened, QStringList{m_folder.filePath("B.png")});
+    EXPECT_EQ(m_services.opened(), QStringList{m_folder.filePath("B.png")});
     EXPECT_TRUE(m_status->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
@@ -188,7 +181,7 @@ TEST_F(SlideshowTest, EmptyFolderSaysNoPicturesAndClicksDoNothing)
     EXPECT_EQ(tick(), "none");
     EXPECT_EQ(m_status->text(), "No Pictures...");
     m_show->PICClick();
-    EXPECT_TRUE(m_services.opened.isEmpty());
+    EXPECT_TRUE(m_services.opened().isEmpty());
 }
 
 TEST_F(SlideshowTest, RemovedFileKeepsThePictureOnShowForItsTurn)
@@ -201,7 +194,7 @@ TEST_F(SlideshowTest, RemovedFileKeepsThePictureOnShowForItsTurn)
     EXPECT_EQ(m_picture->pixmap().cacheKey(), onShow.cacheKey());
     // A click opens what is on screen, not the file the tick moved on to.
     m_show->PICClick();
-    EXPECT_EQ(m_services.opened, QStringList{m_folder.filePath("B.jpg")});
+    EXPECT_EQ(m_services.opened(), QStringList{m_folder.filePath("B.jpg")});
     EXPECT_EQ(timer("ShowPicsTimer")->interval(), 10000);
     EXPECT_EQ(tick(), "shown A.jpg");
 }

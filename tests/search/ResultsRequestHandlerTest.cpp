@@ -246,7 +246,7 @@ TEST_F(ResultsRequestHandlerTest, HitsOpenOnlyFromTheirOwnLinks)
     body("/?q=report&s=relevancy&p=0&run=%2Fhome%2Fuser%2Fdocs%2F..%2F..%2F..%2Fetc%2Fpasswd"
          "&token=" +
          kToken.toUtf8());
-    ASSERT_EQ(m_services.opened().size(), 1u);
+    ASSERT_EQ(m_services.opened().size(), 1);
     EXPECT_EQ(m_services.opened()[0], QString::fromUtf8(hit));
 
     // The hit opens even when the request is then refused.
@@ -255,7 +255,7 @@ TEST_F(ResultsRequestHandlerTest, HitsOpenOnlyFromTheirOwnLinks)
     EXPECT_EQ(refused.body, ResultsRequestHandler::kDefaultBody);
     EXPECT_EQ(get("/?q=report&s=relevancy&p=zz&run=" + hit + "&token=" + kToken.toUtf8()).status,
               500);
-    EXPECT_EQ(m_services.opened().size(), 3u);
+    EXPECT_EQ(m_services.opened().size(), 3);
 }
 
 TEST_F(ResultsRequestHandlerTest, LinksOfAPageLeadBackToIt)
@@ -270,7 +270,7 @@ TEST_F(ResultsRequestHandlerTest, LinksOfAPageLeadBackToIt)
     const qsizetype start = page.indexOf(hitLink) + hitLink.size();
     const QString link = page.mid(start, page.indexOf(QLatin1Char('"'), start) - start);
     get(link.toUtf8());
-    ASSERT_EQ(m_services.opened().size(), 1u);
+    ASSERT_EQ(m_services.opened().size(), 1);
     EXPECT_EQ(m_services.opened()[0], path);
 }
 

@@ -20,7 +20,11 @@ protected:
         m_edit.setText(text);
         QTest::keyClick(&m_edit, Qt::Key_Return);
     }
-    std::vector<QString> opened() const { return m_services.opened(); }
+    std::vector<QString> opened() const
+    {
+        const QStringList opened = m_services.opened();
+        return {opened.begin(), opened.end()};
+    }
     size_t warnings() const
     {
         size_t count = 0;

@@ -3,6 +3,7 @@
 #include "core/SidebarServices.h"
 #include "indexer/StatementProvider.h"
 #include "search/ResultsTable.h"
+#include "tests/support/RecordingServices.h"
 
 #include <QString>
 
@@ -37,55 +38,3 @@ inline ResultsTable numberedTable(int n)
     table.setRows(std::move(rows));
     return table;
 }
-
-// Records what was asked of the sidebar; safe to call from server threads.
-class RecordingServices : public SidebarServices
-{
-public:
-    struct Balloon
-    {
-        QString title;
-        QString text;
-        int icon;
-        int timeout;
-    };
-
-    void ShowBaloon(const QString& title, const QString& text, int icon, int timeout) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_balloons.push_back({title, text, icon, timeout});
-    }
-    void OpenURL(const QString& address) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_opened.push_back(address);
-    }
-    // A file is recorded as its name reads, and by its bytes.
-    void OpenFile(const QByteArray& nativePath) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_opened.push_back(QString::fromUtf8(nativePath));
-        m_openedFiles.push_back(nativePath);
-    }
-    std::vector<QByteArray> openedFiles() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_openedFiles;
-    }
-    std::vector<Balloon> balloons() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_balloons;
-    }
-    std::vector<QString> opened() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_opened;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Balloon> m_balloons;
-    std::vector<QString> m_opened;
-    std::vector<QByteArray> m_openedFiles;
-};

@@ -6,6 +6,7 @@
 #include "platform/ScreenEdgeDock.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserFolders.h"
+#include "tests/support/FakeClock.h"
 
 #include <QStringList>
 
@@ -41,11 +42,6 @@ struct FakeShellPlatform
         void open(const QString& address) override { opened << address; }
         QStringList opened;
     };
-    struct FixedClock : Clock
-    {
-        QDateTime now() const override { return time; }
-        QDateTime time = QDateTime(QDate(2026, 12, 11), QTime(9, 5));
-    };
     // The user has no pictures folder: the slideshow finds nothing.
     struct NoPictures : UserFolders
     {
@@ -65,6 +61,6 @@ struct FakeShellPlatform
     Dock dock;
     RecordingNotifier notifier;
     Opener opener;
-    FixedClock clock;
+    FakeClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 5))};
     NoPictures folders;
 };

@@ -12,8 +12,8 @@
 #include "organizer/ShedulerForm.h"
 #include "shell/DockController.h"
 #include "shell/SidebarTray.h"
-#include "tests/settings/ConfigHome.h"
 #include "tests/shell/FakeShellPlatform.h"
+#include "tests/support/ConfigHome.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>

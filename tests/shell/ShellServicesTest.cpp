@@ -102,7 +102,7 @@ TEST_F(ShellServicesTest, ClockBlinksAndSpeaksTheUserLocale)
     EXPECT_EQ(text("TimeLabel"), "09 05");
     m_sidebar->clock().ClockTimerTimer();
     EXPECT_EQ(text("TimeLabel"), "09:05");
-    m_fakes.clock.time = QDateTime(QDate(2026, 12, 11), QTime(21, 5));
+    m_fakes.clock.set(QDateTime(QDate(2026, 12, 11), QTime(21, 5)));
     m_sidebar->clock().ClockTimerTimer();
     EXPECT_EQ(text("TimeLabel"), "21 05");
     EXPECT_EQ(text("DayOfWeek"), locale.dayName(5));

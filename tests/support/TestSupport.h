@@ -6,6 +6,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+
 // A fresh folder per test, removed afterwards.
 class TestFolder
 {
@@ -19,6 +22,13 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Polls done() until it holds or the bound passes, and returns done(). On a
+// thread with a running application the event loop runs in between, so queued
+// calls and timers go on; elsewhere the thread sleeps a little between polls.
+// A bound on waiting, never a pace: tests never rely on it passing.
+bool waitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds bound = std::chrono::seconds(10));
 
 // System facts chosen by the test.
 class FakeSystemInfo : public SystemInfo

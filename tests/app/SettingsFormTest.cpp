@@ -7,7 +7,7 @@
 #include "core/SettingsStore.h"
 #include "indexer/IndexParameters.h"
 #include "indexer/IndexerPaths.h"
-#include "tests/settings/ConfigHome.h"
+#include "tests/support/ConfigHome.h"
 
 #include <QCheckBox>
 #include <QComboBox>

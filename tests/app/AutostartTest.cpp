@@ -1,6 +1,6 @@
 #include "app/Autostart.h"
 
-#include "tests/settings/ConfigHome.h"
+#include "tests/support/ConfigHome.h"
 
 #include <QFile>
 #include <QFileInfo>

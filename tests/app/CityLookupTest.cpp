@@ -5,6 +5,7 @@
 #include "core/SidebarServices.h"
 #include "feeds/FeedError.h"
 #include "feeds/FeedFetcher.h"
+#include "tests/support/RecordingServices.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -42,17 +43,6 @@ private:
     const QByteArray m_answer;
     QMutex m_mutex;
     QStringList m_requested;
-};
-
-class RecordingServices : public SidebarServices
-{
-public:
-    void ShowBaloon(const QString& title, const QString& text, int icon, int timeout) override
-    {
-        balloons << QStringLiteral("%1|%2|%3|%4").arg(title, text).arg(icon).arg(timeout);
-    }
-    void OpenURL(const QString&) override {}
-    QStringList balloons;
 };
 
 const QByteArray kTwoPlaces = "<?xml version=\"1.0\"?><search ver=\"2.0\">"
@@ -160,7 +150,7 @@ TEST_F(CitySearchTest, FoundPlacesAreListedAndNothingElseChanges)
     EXPECT_EQ(globals.CityID, QStringLiteral("OLD00001"));
     EXPECT_EQ(globals.CityName, QStringLiteral("Old Town"));
     EXPECT_TRUE(errors.isEmpty());
-    EXPECT_TRUE(services.balloons.isEmpty());
+    EXPECT_TRUE(services.balloons().empty());
 
     form->findChild<QListWidget*>(QStringLiteral("List"))->setCurrentRow(1);
     form->UseThisClick();
@@ -179,10 +169,13 @@ TEST_F(CitySearchTest, OfflineAndBadAnswersKeepTheList)
     offline->findChild<QListWidget*>(QStringLiteral("List"))->addItems(before);
     search(*offline, QStringLiteral("Oakton"));
     EXPECT_EQ(entries(*offline), before);
-    EXPECT_EQ(services.balloons,
-              QStringList{QStringLiteral("Error of recieving weather|Bad connection to "
-                                         "Internet\r\nPlease, check up connection to the "
-                                         "Internet|3|15")});
+    ASSERT_EQ(services.balloons().size(), 1u);
+    const RecordingServices::Balloon notice = services.balloons().front();
+    EXPECT_EQ(notice.title, QStringLiteral("Error of recieving weather"));
+    EXPECT_EQ(notice.text, QStringLiteral("Bad connection to Internet\r\nPlease, check up "
+                                          "connection to the Internet"));
+    EXPECT_EQ(notice.icon, 3);
+    EXPECT_EQ(notice.timeout, 15);
 
     auto broken = makeForm(std::make_shared<FakeWeatherService>(true, "<html><body>oops"));
     broken->findChild<QListWidget*>(QStringLiteral("List"))->addItems(before);

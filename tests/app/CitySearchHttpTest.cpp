@@ -5,6 +5,7 @@
 #include "core/SidebarServices.h"
 #include "feeds/HttpFetcher.h"
 #include "tests/feeds/StandInServer.h"
+#include "tests/support/RecordingServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,14 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingServices : public SidebarServices
-{
-public:
-    void ShowBaloon(const QString& title, const QString&, int, int) override { balloons << title; }
-    void OpenURL(const QString&) override {}
-    QStringList balloons;
-};
 
 const QByteArray kPlaces = "<?xml version=\"1.0\"?><search ver=\"2.0\">"
                            "<loc id=\"ABCD0001\" type=\"1\">Oakton, XX</loc>"
@@ -103,7 +96,7 @@ TEST_F(CitySearchHttpTest, FoundPlacesAreListedAndOneIsChosen)
     EXPECT_EQ(globals.CityName, QStringLiteral("Zürich & Co, YY"));
     EXPECT_EQ(messages, QStringList{QStringLiteral("City (EFGH0002) Zürich & Co, YY Selected")});
     EXPECT_TRUE(errors.isEmpty());
-    EXPECT_TRUE(services.balloons.isEmpty());
+    EXPECT_TRUE(services.balloons().empty());
 
     // A search that finds nothing empties the list.
     server.answer("/search/search", QByteArray("<search ver=\"2.0\"/>"));
@@ -135,7 +128,7 @@ TEST_F(CitySearchHttpTest, FailuresKeepTheListAndSayWhy)
         search(*form, QStringLiteral("Oakton"));
         EXPECT_EQ(entries(*form), listed) << what;
         EXPECT_EQ(errors.size(), 1) << what;
-        EXPECT_TRUE(services.balloons.isEmpty()) << what;
+        EXPECT_TRUE(services.balloons().empty()) << what;
     }
 
     // Nothing listens where the probe goes: the offline balloon, no request.
@@ -145,7 +138,7 @@ TEST_F(CitySearchHttpTest, FailuresKeepTheListAndSayWhy)
     errors.clear();
     search(*offline, QStringLiteral("Oakton"));
     EXPECT_EQ(entries(*offline), listed);
-    EXPECT_EQ(services.balloons, QStringList{QStringLiteral("Error of recieving weather")});
+    EXPECT_EQ(services.titles(), QStringList{QStringLiteral("Error of recieving weather")});
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(server.requests().size(), requestsBefore);
 }
