@@ -14,10 +14,15 @@ void HandOverGate::call(const std::function<void()>& fn)
         throw HandOverClosed{};
     m_queue.push_back(pending);
     // Only the call to run the queue travels through the event queue; the work
-    // itself is shared under m_mutex. The gate lives as long as the receiver
-    // (whose workers own it), and the receiver's posted events go with it.
+    // itself is shared under m_mutex. The receiver's posted events go with it,
+    // and a gate gone before its call comes (its feed removed) is skipped.
     QMetaObject::invokeMethod(
-        m_receiver, [this] { runPending(); }, Qt::QueuedConnection);
+        m_receiver,
+        [gate = weak_from_this()] {
+            if (const auto alive = gate.lock())
+                alive->runPending();
+        },
+        Qt::QueuedConnection);
     m_changed.wait(lock, [&] { return pending->done || (m_closed && !pending->running); });
     if (!pending->done) {
         pending->abandoned = true;

@@ -21,10 +21,11 @@ struct HandOverClosed
 // user-interface thread, before the receiver goes) releases every waiting
 // worker instead of leaving it blocked on a window that no longer exists, and
 // raises the cancel flag that downloads and probes watch.
-class HandOverGate
+class HandOverGate : public std::enable_shared_from_this<HandOverGate>
 {
 public:
-    // receiver outlives the gate's open time: close() comes before it goes.
+    // Made by std::make_shared only. receiver outlives the gate's open time:
+    // close() comes before it goes.
     explicit HandOverGate(QObject* receiver);
 
     // Rethrows what fn threw; throws HandOverClosed when the gate is closed.

@@ -114,16 +114,6 @@ int SubscribedCalendars::runningWorkers() const
     return running;
 }
 
-void SubscribedCalendars::runHandOvers()
-{
-    // A hand-over may remove a calendar: each by its own pointer, kept alive.
-    std::vector<std::shared_ptr<FeedWorkers>> workers;
-    for (const Calendar& calendar : m_calendars)
-        workers.push_back(calendar.workers);
-    for (const auto& calendar : workers)
-        calendar->runHandOvers();
-}
-
 void SubscribedCalendars::start()
 {
     QStringList problems;
@@ -138,7 +128,7 @@ void SubscribedCalendars::start()
         calendar.key = m_nextKey++;
         calendar.status = QStringLiteral("Waiting for the first download");
         calendar.nextRun = now;
-        calendar.workers = std::make_shared<FeedWorkers>(this, "runHandOvers");
+        calendar.workers = std::make_shared<FeedWorkers>(this);
         m_calendars.push_back(std::move(calendar));
     }
     if (!m_calendars.empty()) {
@@ -184,7 +174,7 @@ QString SubscribedCalendars::subscribe(CalendarSubscription subscription)
     calendar.subscription = subscription;
     calendar.key = m_nextKey++;
     calendar.status = QStringLiteral("Downloading");
-    calendar.workers = std::make_shared<FeedWorkers>(this, "runHandOvers");
+    calendar.workers = std::make_shared<FeedWorkers>(this);
     m_calendars.push_back(std::move(calendar));
     try {
         save();

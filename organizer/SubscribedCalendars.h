@@ -79,9 +79,6 @@ public:
     void tick();
     int runningWorkers() const;
 
-    // Runs what the calendars' runs handed over; called through the event queue.
-    Q_INVOKABLE void runHandOvers();
-
 signals:
     // The subscribed events changed: the views and the panel read them again.
     void eventsChanged();
