@@ -61,6 +61,10 @@ def files_below(root):
 class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
+            if any(line.startswith("LF_SANITIZE:") and line.strip().split("=", 1)[1]
+                   for line in f):
+                raise unittest.SkipTest("packages are made from builds without sanitizers")
         cls.work = tempfile.mkdtemp(prefix="lf-package-")
         os.chmod(cls.work, 0o755)
         made = run("cpack", "-G", "DEB", "-B", os.path.join(cls.work, "deb"),
