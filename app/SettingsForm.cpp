@@ -201,6 +201,14 @@ QWidget* SettingsForm::buildWeatherTab()
 
     m_wUpDown = upDown("WUpDown", 20, 360);
 
+    m_provider = named(new QComboBox, "Provider");
+    for (const WeatherProvider provider :
+         {WeatherProvider::OpenMeteo, WeatherProvider::MetNorway, WeatherProvider::Classic})
+        m_provider->addItem(WeatherProviders::displayName(provider),
+                            WeatherProviders::settingOf(provider));
+    m_provider->setToolTip(QStringLiteral("Where the weather comes from; the city search asks "
+                                          "the same service"));
+
     m_acLabel = nameLabel("ACLabel");
     m_acLabel->setText(QStringLiteral("AC"));
     QFont bold = m_acLabel->font();
@@ -217,16 +225,21 @@ QWidget* SettingsForm::buildWeatherTab()
     connect(m_needCity, &QLineEdit::returnPressed, this, &SettingsForm::SearchCityClick);
 
     auto* city = new QGridLayout;
+    auto* provider = new QHBoxLayout;
+    provider->addWidget(new QLabel(QStringLiteral("Provider")));
+    provider->addWidget(m_provider);
+    provider->addStretch();
+    city->addLayout(provider, 0, 0, 1, 2);
     auto* active = new QHBoxLayout;
     active->addWidget(new QLabel(QStringLiteral("Active City =")));
     active->addWidget(m_acLabel, 1);
-    city->addLayout(active, 0, 0, 1, 2);
-    city->addWidget(new QLabel(QStringLiteral("Find City (Like \"London, UK\" or \"London\")")), 1,
+    city->addLayout(active, 1, 0, 1, 2);
+    city->addWidget(new QLabel(QStringLiteral("Find City (Like \"London, UK\" or \"London\")")), 2,
                     0, 1, 2);
-    city->addWidget(m_needCity, 2, 0);
-    city->addWidget(m_searchCity, 2, 1);
-    city->addWidget(m_list, 3, 0);
-    city->addWidget(m_useThis, 3, 1, Qt::AlignTop);
+    city->addWidget(m_needCity, 3, 0);
+    city->addWidget(m_searchCity, 3, 1);
+    city->addWidget(m_list, 4, 0);
+    city->addWidget(m_useThis, 4, 1, Qt::AlignTop);
 
     // Units and interval side by side, so that the city list keeps its rows
     // whatever the size of the desktop's font.
@@ -385,6 +398,9 @@ void SettingsForm::FormShow()
         m_fahrenheit->setChecked(true);
     showName(m_acLabel, m_globals.CityName);
     m_wUpDown->setValue(m_globals.WeatherInterval / kMinute);
+    const WeatherProvider provider =
+        WeatherProviders::fromSetting(m_globals.Provider).value_or(WeatherProvider::OpenMeteo);
+    m_provider->setCurrentIndex(m_provider->findData(WeatherProviders::settingOf(provider)));
 
     m_newsBox->clear();
     m_newsBox->addItems(NewsLocationsTable::languagesSorted());
@@ -420,6 +436,7 @@ void SettingsForm::SaveExecute()
     m_globals.PagesPer = m_srUpDown->value();
     m_globals.WeatherUnits = m_celsius->isChecked() ? QStringLiteral("C") : QStringLiteral("F");
     m_globals.WeatherInterval = m_wUpDown->value() * kMinute;
+    m_globals.Provider = WeatherProviders::settingOf(chosenProvider());
     m_globals.NewsUpdateInterval = m_nUpDown->value() * kMinute;
     m_globals.TimeZone = m_zUpDown->value();
     m_globals.DefLanguage = m_newsBox->currentText();
@@ -461,14 +478,27 @@ void SettingsForm::CloseFormExecute()
     reject();
 }
 
+WeatherProvider SettingsForm::chosenProvider() const
+{
+    return WeatherProviders::fromSetting(m_provider->currentData().toString())
+        .value_or(WeatherProvider::OpenMeteo);
+}
+
 void SettingsForm::UseThisClick()
 {
     const QList<QListWidgetItem*> selected = m_list->selectedItems();
     for (const QListWidgetItem* item : selected) {
         const QString entry = item->text();
         CityLookup::Location location;
-        if (!CityLookup::parseEntry(entry, &location))
+        // A place of the public providers carries its coordinates; it is
+        // weather of the service that found it, which therefore takes effect with it.
+        const QString coordinates = item->data(Qt::UserRole).toString();
+        if (!coordinates.isEmpty()) {
+            location = {coordinates, entry};
+            m_globals.Provider = WeatherProviders::settingOf(m_listProvider);
+        } else if (!CityLookup::parseEntry(entry, &location)) {
             continue;
+        }
         m_globals.CityID = location.id;
         m_globals.CityName = location.name;
         m_hooks.showInformation(QStringLiteral("City ") + entry + QStringLiteral(" Selected"));
@@ -485,7 +515,13 @@ void SettingsForm::SearchCityClick()
     m_searchingCity = true;
     // The worker holds only its own copies: the dialog may go while it runs.
     const std::shared_ptr<FeedFetcher> fetcher = m_hooks.makeFetcher(&m_cancelCitySearch);
-    const QString address = CityLookup::requestAddress(m_hooks.weatherHost, m_needCity->text());
+    m_searchProvider = chosenProvider();
+    const bool publicProvider = WeatherProviders::isPublic(m_searchProvider);
+    const QString typed = m_needCity->text();
+    const QString address = publicProvider
+                                ? CityLookup::placesAddress(m_hooks.openMeteoGeocodingUrl, typed)
+                                : CityLookup::requestAddress(m_hooks.weatherHost, typed);
+    qCInfo(lcSettings).noquote() << "city search: asking" << address;
     // The result passes under a lock of its own: the queued finished signal
     // orders the two threads, but only inside the toolkit.
     struct HandOver
@@ -496,8 +532,10 @@ void SettingsForm::SearchCityClick()
     auto handOver = std::make_shared<HandOver>();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_searchCity->setEnabled(false);
-    m_citySearch = QThread::create([fetcher, address, handOver] {
-        CityLookup::Result result = CityLookup::search(*fetcher, address);
+    m_citySearch = QThread::create([fetcher, address, typed, publicProvider, handOver] {
+        CityLookup::Result result = publicProvider
+                                        ? CityLookup::searchPlaces(*fetcher, address, typed)
+                                        : CityLookup::search(*fetcher, address);
         const std::lock_guard lock(handOver->mutex);
         handOver->result = std::move(result);
     });
@@ -532,8 +570,15 @@ void SettingsForm::finishCitySearch(const CityLookup::Result& result)
         break;
     case CityLookup::Result::Outcome::Found:
         m_list->clear();
-        for (const CityLookup::Location& location : result.locations)
-            m_list->addItem(CityLookup::entryText(location));
+        m_listProvider = m_searchProvider;
+        for (const CityLookup::Location& location : result.locations) {
+            if (!WeatherProviders::isPublic(m_listProvider)) {
+                m_list->addItem(CityLookup::entryText(location));
+                continue;
+            }
+            auto* item = new QListWidgetItem(location.name, m_list);
+            item->setData(Qt::UserRole, location.id);
+        }
         qCDebug(lcSettings) << "city search listed" << m_list->count() << "places";
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "feeds/WeatherProvider.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -39,6 +41,8 @@ struct SettingsFormHooks
     // The city search: the weather service's host, a fetcher per search
     // (used on a worker thread) and the balloon for an offline network.
     QString weatherHost;
+    // The public providers' search (Open-Meteo's geocoding address).
+    QString openMeteoGeocodingUrl;
     // The fetcher ends its probe or download soon once *cancel turns true.
     std::function<std::unique_ptr<FeedFetcher>(const std::atomic<bool>* cancel)> makeFetcher;
     SidebarServices* services = nullptr;
@@ -87,6 +91,7 @@ private:
     QWidget* buildShedulerTab();
     QWidget* buildSystemTab();
     void finishCitySearch(const CityLookup::Result& result);
+    WeatherProvider chosenProvider() const;
     void logLayout() const;
 
     LFGlobals& m_globals;
@@ -101,6 +106,10 @@ private:
     QPushButton* m_searchCity = nullptr;
     QListWidget* m_list = nullptr;
     QPushButton* m_useThis = nullptr;
+    QComboBox* m_provider = nullptr;
+    // The provider whose search filled the list, and the one searching now.
+    WeatherProvider m_listProvider = WeatherProvider::Classic;
+    WeatherProvider m_searchProvider = WeatherProvider::Classic;
     QLabel* m_al = nullptr;
     QComboBox* m_newsBox = nullptr;
     QSpinBox* m_nUpDown = nullptr;

@@ -13,6 +13,7 @@
 #include "feeds/NewsFeed.h"
 #include "feeds/ServiceAddresses.h"
 #include "feeds/WeatherFeed.h"
+#include "feeds/WeatherSelection.h"
 #include "organizer/NodesForm.h"
 #include "organizer/NotePanel.h"
 #include "organizer/OrgPanelController.h"
@@ -25,8 +26,10 @@
 #include "platform/UrlOpener.h"
 #include "platform/UserFolders.h"
 #include "search/BD.h"
+#include "search/ResultsRequestHandler.h"
 #include "search/ResultsService.h"
 #include "search/SearchBox.h"
+#include "search/WeatherPages.h"
 #include "shell/ClockPanel.h"
 #include "shell/DesktopServices.h"
 #include "shell/DockController.h"
@@ -85,7 +88,8 @@ SidebarAssembly::SidebarAssembly(LFGlobals& globals, const SystemInfo& system, Q
                                  SidebarPlatform platform,
                                  const std::function<void()>& sidebarCreated)
     : m_globals(globals), m_system(system), m_settingsPath(std::move(settingsPath)),
-      m_own(std::make_unique<OwnPlatform>()), m_platform(std::move(platform))
+      m_own(std::make_unique<OwnPlatform>()), m_platform(std::move(platform)),
+      m_weatherSelection(std::make_shared<WeatherSelection>())
 {
     if (!m_platform.dock)
         m_platform.dock = (m_own->dock = std::make_unique<X11ScreenEdgeDock>()).get();
@@ -148,6 +152,7 @@ void SidebarAssembly::buildPanels()
 
     m_panels.weather = switched(kWeatherPanel, &held.weatherShowing, &menu);
     m_weather = new WeatherFeed(m_globals, *m_services, feeds, m_panels.weather, menu, &window);
+    m_weather->shareSelection(m_weatherSelection);
 
     m_panels.search = window.addPanel(QStringLiteral("SearchPanel"), kSearchHeight);
     m_search = new SearchBox(m_panels.search, &window, *m_services);
@@ -205,7 +210,14 @@ void SidebarAssembly::FormCreate()
         m_resultsService = std::make_unique<ResultsService>(
             *m_services, m_globals.ProgramFolder, m_globals.PagesPer,
             &UrlEncoding::encodeWebAddress, BD::catalogStatements());
+        m_weather->publishSelection();
+        m_resultsService->handler().setWeatherPages(std::make_unique<WeatherPages>(
+            m_weatherSelection, m_globals.ProgramFolder, m_globals.UserCacheFolder));
         m_resultsService->start(m_platform.resultsPort);
+        // The port taken, which tests leave to the system.
+        const int port =
+            m_resultsService->port() > 0 ? m_resultsService->port() : m_platform.resultsPort;
+        m_weather->setForecastPage(QStringLiteral("http://127.0.0.1:%1/weather").arg(port));
     });
     m_window->DrawItems();
     // The lists exist from construction on; nothing here can leave them missing.
@@ -228,6 +240,7 @@ void SidebarAssembly::buildWindows()
         {m_settingsPath, m_globals.UserCacheFolder, services.ProbeHost, services.ProbePort},
         m_globals.NetErrorShown);
     hooks.weatherHost = services.WeatherHost;
+    hooks.openMeteoGeocodingUrl = services.OpenMeteoGeocodingUrl;
     hooks.makeFetcher =
         [services](const std::atomic<bool>* cancel) -> std::unique_ptr<FeedFetcher> {
         return std::make_unique<HttpFetcher>(services.ProbeHost, services.ProbePort, FetchLimits{},

@@ -30,6 +30,7 @@ class SystemInfo;
 class UrlOpener;
 class UserFolders;
 class WeatherFeed;
+class WeatherSelection;
 struct LFGlobals;
 
 // The desktop the sidebar runs on; null members get the real ones. Tests pass
@@ -115,6 +116,8 @@ private:
     const QString m_settingsPath;
     std::unique_ptr<OwnPlatform> m_own;
     SidebarPlatform m_platform;
+    // What the weather panel shows, for the results server's forecast page.
+    std::shared_ptr<WeatherSelection> m_weatherSelection;
 
     QStringList m_pictureFiles;
     QStringList m_reportedErrors;

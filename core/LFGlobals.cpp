@@ -8,6 +8,7 @@ void LFGlobals::assignSettings(const SettingsValues& values)
     CityName = values.CityName;
     WeatherUnits = values.WeatherUnits;
     WeatherInterval = values.WeatherInterval;
+    Provider = values.Provider;
     TimeZone = values.TimeZone;
     DefLanguage = values.DefLanguage;
     if (const auto location = NewsLocationsTable::locationOf(DefLanguage))
@@ -28,6 +29,7 @@ SettingsValues LFGlobals::settings() const
     values.CityName = CityName;
     values.WeatherUnits = WeatherUnits;
     values.WeatherInterval = WeatherInterval;
+    values.Provider = Provider;
     values.TimeZone = TimeZone;
     values.DefLanguage = DefLanguage;
     values.NewsUpdateInterval = NewsUpdateInterval;

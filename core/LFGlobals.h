@@ -15,6 +15,7 @@ struct LFGlobals
     QString CityName;
     QString WeatherUnits;
     int WeatherInterval = 0;
+    QString Provider;
     int TimeZone = 0;
     QString DefLanguage;
     int NewsUpdateInterval = 0;

@@ -63,4 +63,13 @@ std::optional<QString> locationOf(const QString& language)
     return found;
 }
 
+bool isRightToLeft(const QString& language)
+{
+    for (const char* written : {"Arabic", "Persian", "Pashto", "Urdu"}) {
+        if (language == QLatin1String(written))
+            return true;
+    }
+    return false;
+}
+
 } // namespace NewsLocationsTable

@@ -20,5 +20,7 @@ std::span<const Row> storedRows();
 QStringList languagesSorted();
 // The LOCATION of the last row whose LANGUAGE equals language.
 std::optional<QString> locationOf(const QString& language);
+// The editions written right to left: Arabic, Persian, Pashto and Urdu.
+bool isRightToLeft(const QString& language);
 
 } // namespace NewsLocationsTable

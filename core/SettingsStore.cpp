@@ -29,6 +29,7 @@ const Key kKeys[] = {
     {"Weather", "CityID", &SettingsValues::CityID},
     {"Weather", "CityName", &SettingsValues::CityName},
     {"Weather", "WeatherInterval", &SettingsValues::WeatherInterval},
+    {"Weather", "Provider", &SettingsValues::Provider},
     {"News", "DefLanguage", &SettingsValues::DefLanguage},
     {"News", "NewsUpdateInterval", &SettingsValues::NewsUpdateInterval},
     {"News", "TimeZone", &SettingsValues::TimeZone},
@@ -73,6 +74,23 @@ template <class... F> struct Overloaded : F...
 // Spelled out for compilers without aggregate deduction (clang 14 builds the fuzz targets).
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
+// The weather service: as stored when it names one; otherwise the XML service
+// for a file that points at a host of it, else the default public service.
+QString providerOf(const IniDocument& document)
+{
+    const QString stored =
+        document.readString(QStringLiteral("Weather"), QStringLiteral("Provider"), QString());
+    for (const char* known : {"OpenMeteo", "MetNorway", "Classic"}) {
+        if (stored.trimmed().compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(known);
+    }
+    const bool hostSet =
+        !document.readString(QStringLiteral("Services"), QStringLiteral("WeatherHost"), QString())
+             .trimmed()
+             .isEmpty();
+    return hostSet ? QStringLiteral("Classic") : SettingsValues{}.Provider;
+}
+
 } // namespace
 
 SettingsWriteError::SettingsWriteError(const QString& path, const QString& reason)
@@ -115,6 +133,7 @@ SettingsValues read(const IniDocument& document)
                    },
                    key.member);
     }
+    values.Provider = providerOf(document);
     return values;
 }
 

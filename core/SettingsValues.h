@@ -12,6 +12,9 @@ struct SettingsValues
     QString CityID;
     QString CityName;
     int WeatherInterval = 1200000;
+    // "OpenMeteo", "MetNorway" or "Classic" (the XML service of [Services]
+    // WeatherHost, the default when that is set).
+    QString Provider = QStringLiteral("OpenMeteo");
     // [News]
     QString DefLanguage = QStringLiteral("Caribbean");
     int NewsUpdateInterval = 1200000;

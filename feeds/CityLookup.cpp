@@ -6,6 +6,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
+
 namespace CityLookup {
 
 QString requestAddress(const QString& host, const QString& place)
@@ -51,7 +54,9 @@ bool parseEntry(const QString& entry, Location* location)
     return true;
 }
 
-Result search(FeedFetcher& fetcher, const QString& address)
+namespace {
+
+Result searchWith(FeedFetcher& fetcher, const std::function<std::vector<Location>()>& find)
 {
     Result result;
     try {
@@ -59,12 +64,61 @@ Result search(FeedFetcher& fetcher, const QString& address)
             result.outcome = Result::Outcome::Offline;
             return result;
         }
-        result.locations = parseAnswer(fetcher.download(address));
+        result.locations = find();
     } catch (const std::exception& error) {
         result.outcome = Result::Outcome::BadAnswer;
         result.error = QString::fromStdString(error.what());
     }
     return result;
+}
+
+// "United Kingdom" -> "UK".
+QString initials(const QString& name)
+{
+    QString letters;
+    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        letters += word.front().toUpper();
+    return letters;
+}
+
+} // namespace
+
+Result search(FeedFetcher& fetcher, const QString& address)
+{
+    return searchWith(fetcher, [&] { return parseAnswer(fetcher.download(address)); });
+}
+
+QString placesAddress(const QString& geocodingUrl, const QString& typed)
+{
+    return OpenMeteo::geocodingUrl(geocodingUrl, typed.section(QLatin1Char(','), 0, 0));
+}
+
+std::vector<Location> matchingPlaces(const std::vector<OpenMeteo::Place>& places,
+                                     const QString& typed)
+{
+    const QString hint = typed.section(QLatin1Char(','), 1).trimmed();
+    const auto named = [&](const OpenMeteo::Place& place) {
+        for (const QString& part :
+             {place.region, place.country, place.countryCode, initials(place.country)}) {
+            if (!part.isEmpty() && part.startsWith(hint, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+    const bool anyNamed = !hint.isEmpty() && std::any_of(places.begin(), places.end(), named);
+    std::vector<Location> locations;
+    for (const OpenMeteo::Place& place : places) {
+        if (!anyNamed || named(place))
+            locations.push_back({place.coordinates.toText(), place.displayName()});
+    }
+    return locations;
+}
+
+Result searchPlaces(FeedFetcher& fetcher, const QString& address, const QString& typed)
+{
+    return searchWith(fetcher, [&] {
+        return matchingPlaces(OpenMeteo::readPlaces(fetcher.download(address)), typed);
+    });
 }
 
 } // namespace CityLookup

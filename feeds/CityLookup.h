@@ -1,5 +1,7 @@
 #pragma once
 
+#include "feeds/OpenMeteo.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,5 +43,15 @@ QString entryText(const Location& location);
 bool parseEntry(const QString& entry, Location* location);
 // Probe, download and parse; never throws. Runs on a worker thread.
 Result search(FeedFetcher& fetcher, const QString& address);
+
+// The public providers' search, Open-Meteo's geocoding: "London, UK" looks
+// London up and keeps the places whose region, country, country code or
+// country's initials begin with "UK" (all of them when none does). A
+// location's id is its coordinates ("52.5244,13.4105"), its name the place as
+// the list shows it ("Berlin, Land Berlin, Germany").
+QString placesAddress(const QString& geocodingUrl, const QString& typed);
+std::vector<Location> matchingPlaces(const std::vector<OpenMeteo::Place>& places,
+                                     const QString& typed);
+Result searchPlaces(FeedFetcher& fetcher, const QString& address, const QString& typed);
 
 } // namespace CityLookup

@@ -26,9 +26,19 @@ void FeedLabel::paintEvent(QPaintEvent*)
     const int lines = qMax(1, contentsRect().height() / metrics.lineSpacing());
     const QString text = this->text();
 
+    // Right-to-left texts (Arabic, Persian...) start at the right edge.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    painter.setLayoutDirection(layoutDirection());
+    const auto drawLine = [&](int y, const QString& shown) {
+        const int x = rightToLeft ? contentsRect().right() + 1 - metrics.horizontalAdvance(shown)
+                                  : contentsRect().left();
+        painter.drawText(QPoint(x, y + metrics.ascent()), shown);
+    };
+
     QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
     layout.setTextOption(option);
     layout.beginLayout();
     int y = contentsRect().top();
@@ -41,12 +51,10 @@ void FeedLabel::paintEvent(QPaintEvent*)
         const QString rest = text.mid(line.textStart());
         if (last && line.textStart() + line.textLength() < text.size()) {
             // The remainder does not fit: end this line with an ellipsis.
-            painter.drawText(QPoint(contentsRect().left(), y + metrics.ascent()),
-                             metrics.elidedText(rest.simplified(), Qt::ElideRight, width));
+            drawLine(y, metrics.elidedText(rest.simplified(), Qt::ElideRight, width));
             break;
         }
-        painter.drawText(QPoint(contentsRect().left(), y + metrics.ascent()),
-                         text.mid(line.textStart(), line.textLength()).trimmed());
+        drawLine(y, text.mid(line.textStart(), line.textLength()).trimmed());
         y += metrics.lineSpacing();
     }
     layout.endLayout();

@@ -9,6 +9,14 @@ QString temperatureScale(const QString& weatherUnits)
     return weatherUnits == QLatin1String("F") ? QStringLiteral("F") : QStringLiteral("C");
 }
 
+QString temperatureText(double value, const QString& units)
+{
+    double rounded = std::round(value);
+    if (rounded == 0.0)
+        rounded = 0.0; // never "-0"
+    return QString::number(rounded, 'f', 0) + QChar(0x00B0) + units;
+}
+
 double convertTemperature(double value, const QString& from, const QString& to)
 {
     if (from == to)

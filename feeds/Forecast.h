@@ -51,6 +51,8 @@ struct Forecast
 
 // The scale a WeatherUnits setting shows: "F" for "F", "C" for anything else.
 QString temperatureScale(const QString& weatherUnits);
+// "21°C": whole degrees, never "-0".
+QString temperatureText(double value, const QString& units);
 double convertTemperature(double value, const QString& from, const QString& to);
 
 // Where a public provider's forecast is for. CityID keeps it as

@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "feeds/UseXML.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <pugixml.hpp>
@@ -104,10 +105,56 @@ QString atomLink(const pugi::xml_node& entry, const AtomNames& names)
     return attributeText(first, "href");
 }
 
+// An Atom text construct of type "html" holds markup as text: its words only.
+QString htmlText(const QString& html)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression entity(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]+);"));
+    QString text = html;
+    text.remove(tag);
+    QString out;
+    qsizetype from = 0;
+    for (auto match = entity.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        out += QStringView(text).mid(from, found.capturedStart() - from);
+        from = found.capturedEnd();
+        const QString name = found.captured(1);
+        char32_t code = 0;
+        if (name.startsWith(QLatin1String("#x")) || name.startsWith(QLatin1String("#X")))
+            code = name.mid(2).toUInt(nullptr, 16);
+        else if (name.startsWith(QLatin1Char('#')))
+            code = name.mid(1).toUInt();
+        else if (name == QLatin1String("amp"))
+            code = '&';
+        else if (name == QLatin1String("lt"))
+            code = '<';
+        else if (name == QLatin1String("gt"))
+            code = '>';
+        else if (name == QLatin1String("quot"))
+            code = '"';
+        else if (name == QLatin1String("apos"))
+            code = '\'';
+        else if (name == QLatin1String("nbsp"))
+            code = ' ';
+        // Unknown names, and numbers that are no character, stay as written.
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            out += found.captured(0);
+        else
+            out += QString::fromUcs4(&code, 1);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 Item readAtomEntry(const pugi::xml_node& entry, const AtomNames& names, double downloadTime)
 {
     Item item;
-    item.Title = oneLine(childText(entry, names.name("title").c_str()), kTitleWidth);
+    const pugi::xml_node title = entry.child(names.name("title").c_str());
+    QString titleText = childText(entry, names.name("title").c_str());
+    if (attributeText(title, "type") == QLatin1String("html"))
+        titleText = htmlText(titleText);
+    item.Title = oneLine(titleText, kTitleWidth);
     item.Link = oneLine(atomLink(entry, names), kLinkWidth);
     pugi::xml_node description = entry.child(names.name("summary").c_str());
     if (!description)

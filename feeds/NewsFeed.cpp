@@ -1,6 +1,7 @@
 #include "feeds/NewsFeed.h"
 
 #include "core/LFGlobals.h"
+#include "core/NewsLocationsTable.h"
 #include "core/SettingsChange.h"
 #include "core/SidebarServices.h"
 #include "feeds/FeedError.h"
@@ -165,6 +166,14 @@ void NewsFeed::fillSlot(const Slot& slot, int row, QString& link)
     slot.title->setText(item->Title);
     slot.content->setText(readableText(item->Desc));
     link = item->Link;
+    // The editions written right to left, and a feed of the user's own that is.
+    const bool edition =
+        m_addresses.NewsFeed.isEmpty() && NewsLocationsTable::isRightToLeft(m_globals.DefLanguage);
+    const Qt::LayoutDirection direction =
+        edition || item->Title.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    for (QLabel* label :
+         {slot.time, static_cast<QLabel*>(slot.title), static_cast<QLabel*>(slot.content)})
+        label->setLayoutDirection(direction);
 }
 
 void NewsFeed::ShowFirst()

@@ -235,6 +235,7 @@ std::vector<Place> readPlaces(const QByteArray& answer)
             throw FeedError(QStringLiteral("The answer holds a place without a name"));
         place.region = optionalText(result, "admin1");
         place.country = optionalText(result, "country");
+        place.countryCode = optionalText(result, "country_code");
         place.coordinates = {number(result, QStringLiteral("latitude"), -90, 90),
                              number(result, QStringLiteral("longitude"), -180, 180)};
         places.push_back(place);

@@ -34,6 +34,7 @@ struct Place
     QString region;
     QString country;
     Coordinates coordinates;
+    QString countryCode; // "DE"
 
     // "Berlin, Land Berlin, Germany": the parts it has, none twice.
     QString displayName() const;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "feeds/MetNorway.h"
+#include "feeds/OpenMeteo.h"
+
 #include <QString>
 
 // Where the feeds go. Our own defaults, each overridable in the optional,
@@ -16,6 +19,11 @@ struct ServiceAddresses
     int ProbePort = 80;
     // A whole feed address used instead of the chosen language's; empty: none.
     QString NewsFeed;
+    // The public weather services: whole addresses, scheme and path included;
+    // the query is added as each service documents it.
+    QString OpenMeteoForecastUrl = QString::fromLatin1(OpenMeteo::kForecastUrl);
+    QString OpenMeteoGeocodingUrl = QString::fromLatin1(OpenMeteo::kGeocodingUrl);
+    QString MetNorwayUrl = QString::fromLatin1(MetNorway::kForecastUrl);
 
     // The defaults with whatever [Services] of the file at settingsPath sets.
     // A missing or unreadable file leaves the defaults.

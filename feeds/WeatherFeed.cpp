@@ -5,6 +5,9 @@
 #include "core/SidebarServices.h"
 #include "feeds/FeedLabel.h"
 #include "feeds/FeedRules.h"
+#include "feeds/FeedsLog.h"
+#include "feeds/PublicWeatherRun.h"
+#include "feeds/WeatherSelection.h"
 
 #include <QFile>
 #include <QIcon>
@@ -62,19 +65,34 @@ WeatherFeed::WeatherFeed(LFGlobals& globals, SidebarServices& services, ServiceA
 {
     addLabel(panel, "TodayLabel", QRect(10, 6, 60, 14), QStringLiteral("Today:"));
     m_temp = addLabel(panel, "TempLabel", QRect(10, 22, 120, 34), QStringLiteral("--"));
+    m_values << m_temp;
     QFont large = m_temp->font();
     large.setPixelSize(26);
     large.setBold(true);
     m_temp->setFont(large);
     m_temp->setStyleSheet(QStringLiteral("color: rgb(47, 91, 162);"));
-    addLabel(panel, "HumaLabel", QRect(10, 60, 60, 14), QStringLiteral("Humidity:"));
+    m_values << addLabel(panel, "HumaLabel", QRect(10, 60, 60, 14), QStringLiteral("Humidity:"));
     m_humidity = addLabel(panel, "HumidLabel", QRect(70, 60, 60, 14), QStringLiteral("--"));
     m_picture = addLabel(panel, "WeatherPIC", QRect(140, 18, 54, 54));
+    m_values << m_humidity << m_picture;
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setAccessibleName(QStringLiteral("Weather conditions"));
     auto* expand = new FeedLabel(QStringLiteral("WExpand"), QRect(150, 70, 55, 14), panel, true);
     expand->setText(QStringLiteral("[expand]"));
     connect(expand, &FeedLabel::clicked, this, &WeatherFeed::WExpandClick);
+    m_values << expand;
+
+    m_chooseCity = new FeedLabel(QStringLiteral("ChooseCity"), QRect(10, 26, 190, 40), panel, true);
+    m_chooseCity->setText(QStringLiteral("Choose your city"));
+    QFont prompt = m_chooseCity->font();
+    prompt.setPixelSize(17);
+    prompt.setBold(true);
+    prompt.setUnderline(true);
+    m_chooseCity->setFont(prompt);
+    m_chooseCity->setStyleSheet(QStringLiteral("color: rgb(47, 91, 162);"));
+    m_chooseCity->setToolTip(QStringLiteral("Find your city on the Weather tab of the settings"));
+    m_chooseCity->hide();
+    connect(m_chooseCity, &FeedLabel::clicked, this, &FeedPanel::configureRequested);
     indicatorLabel()->raise();
 }
 
@@ -85,26 +103,82 @@ void WeatherFeed::applySettingsChange(const SettingsChange& change)
         rearm(kAfterSaveInterval);
 }
 
+WeatherProvider WeatherFeed::provider() const
+{
+    return WeatherProviders::fromSetting(m_globals.Provider).value_or(WeatherProvider::OpenMeteo);
+}
+
+bool WeatherFeed::choosingCity() const
+{
+    return !m_chooseCity->isHidden();
+}
+
+void WeatherFeed::showChooseCity(bool choose)
+{
+    m_chooseCity->setVisible(choose);
+    for (QWidget* value : std::as_const(m_values))
+        value->setVisible(!choose);
+}
+
 int WeatherFeed::laterInterval() const
 {
     return FeedRules::downloadInterval(m_globals.WeatherInterval, kDefaultInterval);
 }
 
+void WeatherFeed::publishSelection()
+{
+    if (m_selection)
+        m_selection->set(
+            {provider(), m_globals.CityID, m_globals.CityName, m_globals.WeatherUnits});
+}
+
 void WeatherFeed::startRun()
 {
-    const WeatherRunInputs inputs{m_globals.CityID, m_globals.WeatherUnits, m_globals.ProgramFolder,
-                                  m_addresses.WeatherHost, m_globals.UserCacheFolder};
+    const WeatherProvider chosen = provider();
+    publishSelection();
     WeatherView* target = this;
+    if (!WeatherProviders::isPublic(chosen)) {
+        showChooseCity(false);
+        const WeatherRunInputs inputs{m_globals.CityID, m_globals.WeatherUnits,
+                                      m_globals.ProgramFolder, m_addresses.WeatherHost,
+                                      m_globals.UserCacheFolder};
+        startWorker(QStringLiteral("TWeatherThread"),
+                    [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
+                        WeatherViewProxy view(run, *target);
+                        runWeather(inputs, fetcher, view);
+                    });
+        return;
+    }
+    const std::optional<Coordinates> place = Coordinates::fromText(m_globals.CityID);
+    // Nothing to ask for yet: the panel says what to do, and nothing failed.
+    showChooseCity(!place);
+    if (!place) {
+        qCInfo(lcFeeds).noquote() << "weather: no city chosen for"
+                                  << WeatherProviders::displayName(chosen) << "- nothing asked";
+        return;
+    }
+    PublicWeatherInputs inputs;
+    inputs.provider = chosen;
+    inputs.place = *place;
+    inputs.CityName = m_globals.CityName;
+    inputs.WeatherUnits = m_globals.WeatherUnits;
+    inputs.ProgramFolder = m_globals.ProgramFolder;
+    inputs.CacheFolder = m_globals.UserCacheFolder;
+    inputs.address = chosen == WeatherProvider::MetNorway ? m_addresses.MetNorwayUrl
+                                                          : m_addresses.OpenMeteoForecastUrl;
     startWorker(QStringLiteral("TWeatherThread"),
                 [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
                     WeatherViewProxy view(run, *target);
-                    runWeather(inputs, fetcher, view);
+                    runPublicWeather(inputs, fetcher, view);
                 });
 }
 
 void WeatherFeed::WExpandClick()
 {
-    m_services.OpenURL(WeatherDocument::pageUrl(m_addresses.WeatherSiteHost, m_globals.CityID));
+    if (WeatherProviders::isPublic(provider()))
+        m_services.OpenURL(m_forecastPage);
+    else
+        m_services.OpenURL(WeatherDocument::pageUrl(m_addresses.WeatherSiteHost, m_globals.CityID));
 }
 
 void WeatherFeed::StartLoading()

@@ -57,14 +57,6 @@ ForecastPage::ForecastPage(QLocale locale)
     : m_locale(locale), m_template(PageTemplate::fromResource(QStringLiteral("Weather")))
 {}
 
-QString ForecastPage::temperatureText(double value, const QString& units)
-{
-    double rounded = std::round(value);
-    if (rounded == 0.0)
-        rounded = 0.0; // never "-0"
-    return QString::number(rounded, 'f', 0) + QChar(0x00B0) + units;
-}
-
 QString ForecastPage::pictureAddress(int picture, bool doubleSize)
 {
     const QString name =

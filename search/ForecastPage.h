@@ -36,8 +36,6 @@ public:
     QString temperatureChart(const std::vector<Forecast::Hour>& hours, const QString& units) const;
     // The credit the provider's terms ask for, as HTML.
     static QString attribution(WeatherProvider provider);
-    // "21°C", whole degrees.
-    static QString temperatureText(double value, const QString& units);
     // The address of a picture of Images/Weather on the results server.
     static QString pictureAddress(int picture, bool doubleSize = false);
 

@@ -4,6 +4,7 @@
 #include "platform/TcpSocketTable.h"
 #include "search/QueryParameters.h"
 #include "search/SearchLog.h"
+#include "search/WeatherPages.h"
 #include "search/WebText.h"
 
 #include <QDir>
@@ -94,6 +95,13 @@ ResultsRequestHandler::ResultsRequestHandler(IndexQuery query, ResultPages pages
       m_imagesFolder(std::move(imagesFolder)), m_peerIsOurUser(std::move(peerIsOurUser))
 {}
 
+ResultsRequestHandler::~ResultsRequestHandler() = default;
+
+void ResultsRequestHandler::setWeatherPages(std::unique_ptr<WeatherPages> pages)
+{
+    m_weatherPages = std::move(pages);
+}
+
 bool ResultsRequestHandler::connectionIsOurUsers(const QString& address, int port, int serverPort)
 {
     using TcpSocketTable::KernelAnswer;
@@ -176,6 +184,10 @@ ResultsAnswer ResultsRequestHandler::SeverCommandGet(const ResultsRequest& reque
         const qsizetype queryStart = request.target.indexOf('?');
         const QString path = QString::fromUtf8(QueryParameters::decode(
             queryStart < 0 ? request.target : request.target.left(queryStart), false));
+        if (m_weatherPages) {
+            if (std::optional<ResultsAnswer> weather = m_weatherPages->answer(path))
+                return std::move(*weather);
+        }
         if (path.contains(QLatin1String("/images/")))
             return picture(path);
         return results(request);

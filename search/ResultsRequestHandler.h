@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class SidebarServices;
+class WeatherPages;
 
 // One HTTP request as the results server received it.
 struct ResultsRequest
@@ -52,6 +54,10 @@ public:
 
     ResultsRequestHandler(IndexQuery query, ResultPages pages, SidebarServices& services,
                           QString imagesFolder, PeerCheck peerIsOurUser = &connectionIsOurUsers);
+    ~ResultsRequestHandler();
+
+    // The forecast page and its pictures; set before the server starts.
+    void setWeatherPages(std::unique_ptr<WeatherPages> pages);
 
     ResultsAnswer SeverCommandGet(const ResultsRequest& request);
 
@@ -75,6 +81,7 @@ private:
     SidebarServices& m_services;
     QString m_imagesFolder;
     PeerCheck m_peerIsOurUser;
+    std::unique_ptr<WeatherPages> m_weatherPages;
     std::atomic<int> m_port{4775};
     std::atomic<int> m_pagesPer{15};
 

@@ -8,6 +8,7 @@
 #include "tests/support/RecordingServices.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMutex>
@@ -88,6 +89,7 @@ protected:
     {
         SettingsFormHooks hooks;
         hooks.weatherHost = QStringLiteral("weather.test");
+        hooks.openMeteoGeocodingUrl = QStringLiteral("http://geo.test/v1/search");
         hooks.makeFetcher = [service](const std::atomic<bool>*) -> std::unique_ptr<FeedFetcher> {
             // Each search gets its own fetcher; this one forwards to the shared stand-in.
             struct Forward : FeedFetcher
@@ -137,6 +139,7 @@ protected:
 
 TEST_F(CitySearchTest, FoundPlacesAreListedAndNothingElseChanges)
 {
+    globals.Provider = QStringLiteral("Classic");
     globals.CityID = QStringLiteral("OLD00001");
     globals.CityName = QStringLiteral("Old Town");
     auto service = std::make_shared<FakeWeatherService>(true, kTwoPlaces);
@@ -160,6 +163,7 @@ TEST_F(CitySearchTest, FoundPlacesAreListedAndNothingElseChanges)
 
 TEST_F(CitySearchTest, OfflineAndBadAnswersKeepTheList)
 {
+    globals.Provider = QStringLiteral("Classic");
     auto form = makeForm(std::make_shared<FakeWeatherService>(true, kTwoPlaces));
     search(*form, QStringLiteral("Oakton"));
     const QStringList before = entries(*form);
@@ -184,3 +188,74 @@ TEST_F(CitySearchTest, OfflineAndBadAnswersKeepTheList)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().startsWith(QStringLiteral("The weather service's answer")));
 }
+
+namespace {
+
+const QByteArray kBerlins = R"({"results": [
+    {"id": 2950159, "name": "Berlin", "latitude": 52.52437, "longitude": 13.41053,
+     "country_code": "DE", "country": "Germany", "admin1": "Land Berlin"},
+    {"id": 5083330, "name": "Berlin", "latitude": 44.46867, "longitude": -71.18508,
+     "country_code": "US", "country": "United States", "admin1": "New Hampshire"}]})";
+
+TEST_F(CitySearchTest, PublicProvidersFindPlacesThroughTheGeocodingService)
+{
+    globals.Provider = QStringLiteral("Classic");
+    globals.CityID = QStringLiteral("OLD00001");
+    auto service = std::make_shared<FakeWeatherService>(true, kBerlins);
+    auto form = makeForm(service);
+    // The provider chosen in the dialog, not yet saved, is the one searched.
+    auto* provider = form->findChild<QComboBox*>(QStringLiteral("Provider"));
+    ASSERT_EQ(provider->currentText(), QStringLiteral("XML weather service"));
+    provider->setCurrentIndex(provider->findData(QStringLiteral("MetNorway")));
+    search(*form, QStringLiteral("Berlin"));
+    EXPECT_EQ(service->requested(),
+              QStringList{QStringLiteral(
+                  "http://geo.test/v1/search?name=Berlin&count=10&language=en&format=json")});
+    EXPECT_EQ(entries(*form),
+              (QStringList{QStringLiteral("Berlin, Land Berlin, Germany"),
+                           QStringLiteral("Berlin, New Hampshire, United States")}));
+    EXPECT_EQ(globals.CityID, QStringLiteral("OLD00001"));
+
+    form->findChild<QListWidget*>(QStringLiteral("List"))->setCurrentRow(0);
+    form->UseThisClick();
+    // The place, and the service that found it, take effect at once.
+    EXPECT_EQ(globals.CityID, QStringLiteral("52.5244,13.4105"));
+    EXPECT_EQ(globals.CityName, QStringLiteral("Berlin, Land Berlin, Germany"));
+    EXPECT_EQ(globals.Provider, QStringLiteral("MetNorway"));
+
+    auto broken = makeForm(std::make_shared<FakeWeatherService>(true, R"({"results": 7})"));
+    broken->findChild<QComboBox*>(QStringLiteral("Provider"))->setCurrentIndex(0);
+    search(*broken, QStringLiteral("Berlin"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("results")));
+}
+
+TEST(CityLookupTest, TheTextAfterACommaNarrowsThePlacesFound)
+{
+    std::vector<OpenMeteo::Place> places;
+    places.push_back({"London", "England", "United Kingdom", {51.5, -0.13}, "GB"});
+    places.push_back({"London", "Ontario", "Canada", {42.98, -81.23}, "CA"});
+    places.push_back({"London", "Kentucky", "United States", {37.13, -84.08}, "US"});
+    const auto names = [&](const QString& typed) {
+        QStringList found;
+        for (const CityLookup::Location& location : CityLookup::matchingPlaces(places, typed))
+            found << location.name;
+        return found;
+    };
+    const QString britain = QStringLiteral("London, England, United Kingdom");
+    EXPECT_EQ(names(QStringLiteral("London, UK")), QStringList{britain});
+    EXPECT_EQ(names(QStringLiteral("London, gb")), QStringList{britain});
+    EXPECT_EQ(names(QStringLiteral("London , Ontario")),
+              QStringList{QStringLiteral("London, Ontario, Canada")});
+    EXPECT_EQ(names(QStringLiteral("London, US")).size(), 1);
+    EXPECT_EQ(names(QStringLiteral("London")).size(), 3);
+    EXPECT_EQ(names(QStringLiteral("London, Atlantis")).size(), 3); // names none: all
+    EXPECT_EQ(CityLookup::matchingPlaces(places, QStringLiteral("London")).front().id,
+              QStringLiteral("51.5,-0.13"));
+    EXPECT_EQ(CityLookup::placesAddress(QStringLiteral("https://g.example/search"),
+                                        QStringLiteral("London, UK")),
+              QStringLiteral("https://g.example/search?name=London&count=10&language=en"
+                             "&format=json"));
+}
+
+} // namespace

@@ -27,6 +27,7 @@ protected:
     // probePort: where the connectivity probe goes; the service's own port by default.
     std::unique_ptr<SettingsForm> makeForm(int probePort = 0, const QString& weatherHost = {})
     {
+        globals.Provider = QStringLiteral("Classic"); // the XML service's search
         SettingsFormHooks hooks;
         hooks.weatherHost = weatherHost.isEmpty() ? server.host() : weatherHost;
         const int port = probePort ? probePort : server.port();

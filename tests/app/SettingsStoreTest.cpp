@@ -24,6 +24,7 @@ const char kFreshFile[] = "[Weather]\n"
                           "CityID=\n"
                           "CityName=\n"
                           "WeatherInterval=1200000\n"
+                          "Provider=OpenMeteo\n"
                           "\n"
                           "[News]\n"
                           "DefLanguage=Caribbean\n"
@@ -86,11 +87,32 @@ TEST(SettingsStoreTest, RoundTripAndExistingOrderKept)
     EXPECT_TRUE(saved.startsWith("[Sheduler]\nReminderEnable=0\nPrevPeriod=PDay\n[Weather]\n"
                                  "CityName=K\xC3\xB8"
                                  "benhavn\nWeatherInterval=1200\n"
-                                 "WeatherUnits=C\nCityID=\n[Services]\n"))
+                                 "WeatherUnits=C\nCityID=\nProvider=OpenMeteo\n[Services]\n"))
         << saved.toStdString();
     EXPECT_TRUE(saved.contains("[Services]\nNewsFeed=http://127.0.0.1/f\n"));
     EXPECT_TRUE(saved.contains("\nCurrNode=\n"));
     EXPECT_EQ(SettingsStore::load(path), values);
+}
+
+TEST(SettingsStoreTest, WeatherProviderAsStoredElseByTheXmlServiceHost)
+{
+    const struct
+    {
+        const char* file;
+        const char* provider;
+    } cases[] = {
+        {"", "OpenMeteo"},
+        {"[Weather]\nCityID=ABCD0001\n", "OpenMeteo"},
+        {"[Services]\nWeatherHost=127.0.0.1:8080\n", "Classic"},
+        {"[Services]\nWeatherHost=\nAdvertHost=a\n", "OpenMeteo"},
+        {"[Weather]\nProvider=MetNorway\n[Services]\nWeatherHost=h\n", "MetNorway"},
+        {"[Weather]\nProvider=openmeteo\n", "OpenMeteo"},
+        {"[Weather]\nProvider= Classic \n", "Classic"},
+        {"[Weather]\nProvider=Yahoo\n", "OpenMeteo"},
+        {"[Weather]\nProvider=Yahoo\n[Services]\nWeatherHost=h\n", "Classic"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsStore::read(IniDocument::parse(c.file)).Provider, c.provider) << c.file;
 }
 
 TEST(SettingsStoreTest, UnknownLanguageLeavesNewsLocationAlone)

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ protected:
         m_globals.UserDataFolder = m_globals.ProgramFolder;
         m_globals.UserCacheFolder = m_globals.ProgramFolder;
         m_globals.CityID = "ABCD0001";
+        m_globals.Provider = "Classic";
         m_globals.WeatherUnits = "C";
         m_globals.TimeZone = 0;
         QDir(m_folder.path()).mkpath("Images/Weather");
@@ -141,6 +143,109 @@ TEST_F(FeedCycleTest, WeatherOnlineShowsValuesAndKeepsTheAnswer)
     feed->WExpandClick();
     EXPECT_EQ(m_services.opened(),
               QStringList{"http://site.example/outlook/travel/businesstraveler/local/ABCD0001"});
+}
+
+TEST_F(FeedCycleTest, PublicProviderWithoutACityAsksForOneAndNothingElse)
+{
+    m_globals.Provider = "OpenMeteo";
+    for (const char* city : {"", "ABCD0001"}) {
+        m_globals.CityID = city;
+        auto feed = make<WeatherFeed>(true);
+        int configure = 0;
+        QObject::connect(feed.get(), &FeedPanel::configureRequested, [&] { ++configure; });
+        feed->WeatherTimerTimer();
+        EXPECT_EQ(feed->runningWorkers(), 0) << city;
+        EXPECT_TRUE(feed->choosingCity()) << city;
+        EXPECT_EQ(text("ChooseCity"), "Choose your city");
+        EXPECT_TRUE(label("TempLabel")->isHidden());
+        EXPECT_TRUE(label("WExpand")->isHidden());
+        EXPECT_FALSE(feed->indicatorTimer()->isActive());
+        // A click on it opens the Weather tab of the settings.
+        QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(label("ChooseCity"), &press);
+        EXPECT_EQ(configure, 1) << city;
+    }
+    EXPECT_TRUE(m_server.requests().isEmpty());
+    EXPECT_TRUE(m_services.balloons().empty());
+    EXPECT_FALSE(m_globals.NetErrorShown);
+}
+
+TEST_F(FeedCycleTest, PublicProviderFillsThePanelAndExpandOpensTheForecastPage)
+{
+    m_server.answer("/v1/forecast", fixture("openmeteo-forecast.json"));
+    ServiceAddresses target = addresses(true);
+    target.OpenMeteoForecastUrl = QString("http://%1/v1/forecast").arg(m_server.host());
+    m_globals.Provider = "OpenMeteo";
+    m_globals.CityID = "52.5244,13.4105";
+    m_globals.CityName = "Berlin, Land Berlin, Germany";
+    auto feed = makeWith<WeatherFeed>(target);
+    feed->setForecastPage("http://127.0.0.1:4999/weather");
+    feed->WeatherTimerTimer();
+    ASSERT_TRUE(settle(*feed));
+    EXPECT_FALSE(feed->choosingCity());
+    EXPECT_FALSE(label("TempLabel")->isHidden());
+    EXPECT_EQ(text("TempLabel"), QString::fromUtf8("13°C"));
+    EXPECT_EQ(text("HumidLabel"), "58 %");
+    EXPECT_EQ(label("WeatherPIC")->pixmap().toImage().pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_TRUE(m_services.balloons().empty());
+    EXPECT_TRUE(QFile::exists(m_folder.filePath("Weather-OpenMeteo.json")));
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("Weater.xml")));
+    feed->WExpandClick();
+    EXPECT_EQ(m_services.opened(), QStringList{"http://127.0.0.1:4999/weather"});
+}
+
+TEST_F(FeedCycleTest, RightToLeftEditionsAndFeedsAreLaidOutFromTheRight)
+{
+    const QByteArray arabic =
+        QString::fromUtf8("<rss><channel><item><title>\u0623\u062e\u0628\u0627\u0631 "
+                          "\u0627\u0644\u064a\u0648\u0645</title>"
+                          "<link>https://n.example/1</link><description>\u0646\u0635</description>"
+                          "<pubDate>Mon, 14 May 2007 09:00:00 GMT</pubDate></item></channel></rss>")
+            .toUtf8();
+    const QByteArray latin("<rss><channel><item><title>Markets</title><link>https://n.example/2"
+                           "</link><description>Up</description><pubDate>Mon, 14 May 2007 "
+                           "08:00:00 GMT</pubDate></item></channel></rss>");
+    const struct
+    {
+        const char* language;
+        const QByteArray* feed;
+        bool ownFeed;
+        Qt::LayoutDirection direction;
+    } cases[] = {
+        {"Arabic", &latin, false, Qt::RightToLeft}, // the edition decides
+        {"Persian", &arabic, false, Qt::RightToLeft},
+        {"Pashto", &latin, false, Qt::RightToLeft},
+        {"World", &arabic, false, Qt::RightToLeft}, // and so does the text
+        {"World", &latin, false, Qt::LeftToRight},
+        {"Arabic", &latin, true, Qt::LeftToRight}, // a feed of one's own is not the edition
+    };
+    for (const auto& c : cases) {
+        m_server.answer("/feed", *c.feed);
+        m_globals.DefLanguage = c.language;
+        m_globals.NewsLocation = QString("http://%1/feed").arg(m_server.host());
+        ServiceAddresses target = addresses(true);
+        if (c.ownFeed)
+            target.NewsFeed = m_globals.NewsLocation;
+        auto feed = makeWith<NewsFeed>(target);
+        feed->NewsTimerTimer();
+        ASSERT_TRUE(settle(*feed));
+        for (const char* name : {"NTITLE1", "NCONTENT1", "NTIME1"})
+            EXPECT_EQ(label(name)->layoutDirection(), c.direction) << c.language << " " << name;
+    }
+    // Drawn from the right edge: the title's ink lies in the label's right half.
+    QLabel* title = label("NTITLE1");
+    title->setLayoutDirection(Qt::RightToLeft);
+    title->setText("Markets");
+    const QImage drawn = title->grab().toImage();
+    int leftmost = drawn.width();
+    for (int x = 0; x < drawn.width(); ++x) {
+        for (int y = 0; y < drawn.height(); ++y) {
+            if (drawn.pixelColor(x, y) != drawn.pixelColor(0, 0))
+                leftmost = std::min(leftmost, x);
+        }
+    }
+    EXPECT_GT(leftmost, drawn.width() / 2);
 }
 
 TEST_F(FeedCycleTest, WeatherOfflineUsesTheCacheBesideTheProgram)

@@ -70,6 +70,30 @@ TEST(FeedRulesTest, ServicesSectionOverridesTheDefaults)
     EXPECT_EQ(bad.WeatherHost, defaults.WeatherHost);
 }
 
+TEST(FeedRulesTest, PublicWeatherServicesAtAddressesOfTheirOwn)
+{
+    TestFolder folder;
+    const ServiceAddresses defaults;
+    EXPECT_EQ(defaults.OpenMeteoForecastUrl, "https://api.open-meteo.com/v1/forecast");
+    EXPECT_EQ(defaults.OpenMeteoGeocodingUrl, "https://geocoding-api.open-meteo.com/v1/search");
+    EXPECT_EQ(defaults.MetNorwayUrl,
+              "https://api.met.no/weatherapi/locationforecast/2.0/compact");
+    folder.write("a.INI", "[Services]\nOpenMeteoForecastUrl=http://127.0.0.1:9000/v1/forecast\n"
+                          "OpenMeteoGeocodingUrl=https://geo.example/search?key=1\n"
+                          "MetNorwayUrl=http://127.0.0.1:9000/compact\n");
+    const auto set = ServiceAddresses::fromSettingsFile(folder.filePath("a.INI"));
+    EXPECT_EQ(set.OpenMeteoForecastUrl, "http://127.0.0.1:9000/v1/forecast");
+    EXPECT_EQ(set.OpenMeteoGeocodingUrl, "https://geo.example/search?key=1");
+    EXPECT_EQ(set.MetNorwayUrl, "http://127.0.0.1:9000/compact");
+    // Only whole web addresses: anything else keeps the service's own.
+    folder.write("b.INI", "[Services]\nOpenMeteoForecastUrl=api.example/v1/forecast\n"
+                          "OpenMeteoGeocodingUrl=file:///etc/passwd\nMetNorwayUrl=http://\n");
+    const auto bad = ServiceAddresses::fromSettingsFile(folder.filePath("b.INI"));
+    EXPECT_EQ(bad.OpenMeteoForecastUrl, defaults.OpenMeteoForecastUrl);
+    EXPECT_EQ(bad.OpenMeteoGeocodingUrl, defaults.OpenMeteoGeocodingUrl);
+    EXPECT_EQ(bad.MetNorwayUrl, defaults.MetNorwayUrl);
+}
+
 TEST(FeedRulesTest, ProbeGoesToTheProxyThatDownloadsUse)
 {
     const struct

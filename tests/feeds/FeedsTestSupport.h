@@ -2,6 +2,7 @@
 
 #include "core/SidebarServices.h"
 #include "feeds/FeedFetcher.h"
+#include "tests/feeds/Fixtures.h"
 #include "tests/support/RecordingServices.h"
 
 #include <QByteArray>
@@ -17,14 +18,6 @@
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
-}
-
-inline QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(LF_FEEDS_FIXTURES "/") + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 // A network answering from a table; an address it does not know fails.

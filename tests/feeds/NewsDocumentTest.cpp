@@ -95,8 +95,8 @@ TEST(NewsDocumentTest, RealWorldAtomFeed)
     EXPECT_TRUE(reading.error.isEmpty()) << reading.error.toStdString();
     ASSERT_EQ(reading.items.size(), 3u);
     // The alternate link, the summary before the content, updated before published,
-    // in GMT; HTML titles stay markup for the panel to show as text.
-    EXPECT_EQ(reading.items[0].Title, "Bridge &amp; river");
+    // in GMT; an HTML title is read for its words.
+    EXPECT_EQ(reading.items[0].Title, "Bridge & river");
     EXPECT_EQ(reading.items[0].Link, "https://example.org/2007/05/bridge");
     EXPECT_EQ(reading.items[0].Desc, "The old bridgereopens.");
     EXPECT_EQ(formatted(reading.items[0].Date), "14.05.2007 08:30:00");

@@ -130,7 +130,7 @@ TEST(OpenMeteoTest, PlacesAsTheListShowsThem)
     // Nothing found: the service leaves the results out.
     EXPECT_TRUE(OpenMeteo::readPlaces(R"({"generationtime_ms": 0.5})").empty());
     // A region named like the place is not said twice.
-    EXPECT_EQ((OpenMeteo::Place{"Berlin", "Berlin", "Germany", {}}).displayName(),
+    EXPECT_EQ((OpenMeteo::Place{"Berlin", "Berlin", "Germany", {}, "DE"}).displayName(),
               "Berlin, Germany");
 
     const struct

@@ -1,7 +1,7 @@
 #include "search/ForecastPage.h"
 
 #include "feeds/OpenMeteo.h"
-#include "tests/feeds/FeedsTestSupport.h"
+#include "tests/feeds/Fixtures.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -122,9 +122,9 @@ TEST(ForecastPageTest, ChartOfAnyHours)
 
 TEST(ForecastPageTest, TemperaturesAndPictures)
 {
-    EXPECT_EQ(ForecastPage::temperatureText(-0.4, "C"), QString::fromUtf8("0°C"));
-    EXPECT_EQ(ForecastPage::temperatureText(21.5, "F"), QString::fromUtf8("22°F"));
-    EXPECT_EQ(ForecastPage::temperatureText(-7.6, "C"), QString::fromUtf8("-8°C"));
+    EXPECT_EQ(temperatureText(-0.4, "C"), QString::fromUtf8("0°C"));
+    EXPECT_EQ(temperatureText(21.5, "F"), QString::fromUtf8("22°F"));
+    EXPECT_EQ(temperatureText(-7.6, "C"), QString::fromUtf8("-8°C"));
     EXPECT_EQ(ForecastPage::pictureAddress(47), "/weather/47.png");
     EXPECT_EQ(ForecastPage::pictureAddress(-1, true), "/weather/na@2x.png");
     EXPECT_EQ(ForecastPage::pictureAddress(48), "/weather/na.png");
