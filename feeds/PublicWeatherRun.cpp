@@ -70,13 +70,14 @@ void runPublicWeather(const PublicWeatherInputs& inputs, FeedFetcher& fetcher, W
             showCached(DataSource::Download);
             return;
         }
+        FetchRequest request{publicForecastUrl(inputs), {}};
         if (!fetcher.InternetAvailable()) {
+            qCInfo(lcFeeds).noquote() << "weather: offline, not asking" << request.url;
             view.ShowOffline();
             if (cached)
                 showCached(DataSource::Cache);
             return;
         }
-        FetchRequest request{publicForecastUrl(inputs), {}};
         if (metNorway && cached)
             request.ifModifiedSince = cached->lastModified;
         qCInfo(lcFeeds).noquote() << "weather: asking" << request.url;

@@ -12,6 +12,7 @@ WeatherUnits=C
 CityID=
 CityName=
 WeatherInterval=1200000
+Provider=OpenMeteo
 
 [News]
 DefLanguage=Caribbean
