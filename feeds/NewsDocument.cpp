@@ -120,23 +120,17 @@ QString htmlText(const QString& html)
         out += QStringView(text).mid(from, found.capturedStart() - from);
         from = found.capturedEnd();
         const QString name = found.captured(1);
+        static const std::pair<const char*, char32_t> kNamed[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}};
         char32_t code = 0;
         if (name.startsWith(QLatin1String("#x")) || name.startsWith(QLatin1String("#X")))
             code = name.mid(2).toUInt(nullptr, 16);
         else if (name.startsWith(QLatin1Char('#')))
             code = name.mid(1).toUInt();
-        else if (name == QLatin1String("amp"))
-            code = '&';
-        else if (name == QLatin1String("lt"))
-            code = '<';
-        else if (name == QLatin1String("gt"))
-            code = '>';
-        else if (name == QLatin1String("quot"))
-            code = '"';
-        else if (name == QLatin1String("apos"))
-            code = '\'';
-        else if (name == QLatin1String("nbsp"))
-            code = ' ';
+        for (const auto& [named, character] : kNamed) {
+            if (name == QLatin1String(named))
+                code = character;
+        }
         // Unknown names, and numbers that are no character, stay as written.
         if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             out += found.captured(0);
