@@ -12,6 +12,7 @@ import http.server
 import json
 import os
 import re
+import shutil
 import subprocess
 import threading
 import unittest
@@ -238,6 +239,8 @@ class WeatherTest(SidebarTestCase):
         self.assertIsNotNone(line)
         self.assertNotIn("xml.weather", sidebar.log())
         self.assertEqual(sidebar.stop(), 0)
+        # The log of that start, for a person to read.
+        shutil.copyfile(sidebar.log_path, self.artefact("weather-fresh-start.log"))
         self.assertIn("Provider=OpenMeteo", self.sandbox.read_settings().splitlines())
 
 

@@ -109,7 +109,7 @@ TEST_F(PublicWeatherRunTest, OpenMeteoFillsThePanelAndKeepsTheAnswer)
 TEST_F(PublicWeatherRunTest, BadAnswersGiveTheErrorAndNeverReplaceTheCache)
 {
     run(inputs());
-    const QByteArray kept = m_folder.read("Weather-OpenMeteo.json");
+    const QByteArray kept = m_folder.read("cache/Weather-OpenMeteo.json");
     ASSERT_FALSE(kept.isEmpty());
     const QByteArray good = fixture("openmeteo-forecast.json");
     const QJsonValue removed(QJsonValue::Undefined);
@@ -130,7 +130,7 @@ TEST_F(PublicWeatherRunTest, BadAnswersGiveTheErrorAndNeverReplaceTheCache)
     for (const auto& c : cases) {
         m_server.answer("/v1/forecast", c.answer);
         EXPECT_EQ(run(inputs()), (QStringList{"StartLoading", "ShowError"})) << c.what;
-        EXPECT_EQ(m_folder.read("Weather-OpenMeteo.json"), kept) << c.what;
+        EXPECT_EQ(m_folder.read("cache/Weather-OpenMeteo.json"), kept) << c.what;
     }
 }
 

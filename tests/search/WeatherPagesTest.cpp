@@ -115,7 +115,7 @@ TEST_F(WeatherPagesTest, WithoutAForecastThePageSaysWhy)
         EXPECT_FALSE(shown.contains("<svg")) << c.location;
     }
     // A cache whose answer does not read.
-    m_folder.write("Weather-OpenMeteo.json",
+    m_folder.write("cache/Weather-OpenMeteo.json",
                    R"({"version": 1, "provider": "OpenMeteo", "units": "C",)"
                    R"( "location": "52.5244,13.4105", "answer": {"current": 1}})");
     m_selection->set({WeatherProvider::OpenMeteo, "52.5244,13.4105", "Here", "C"});
