@@ -91,10 +91,18 @@ class NoteAndPicturesTest(SidebarTestCase):
         x = self.start_x(1280, 1024)
         sidebar = self.start_sidebar(x)
         window = sidebar.wait_for_window()
-        left, top, _, _ = x.geometry(window)
-        # The note label: 15, 15 into the note panel at 599.
-        x.click(left + 40, top + 599 + 20)
-        editor = wait_for(lambda: x.find_windows("Notes"), timeout=10, what="the Notes window")[0]
+        # The note label: 15, 15 into the note panel at 599. On a busy machine the window may
+        # still be moving to the edge when first mapped: read where it is before each try.
+        for attempt in range(3):
+            left, top, _, _ = x.geometry(window)
+            x.click(left + 40, top + 599 + 20)
+            try:
+                editor = wait_for(lambda: x.find_windows("Notes"), timeout=5 if attempt < 2 else 10,
+                                  what="the Notes window")[0]
+                break
+            except AssertionError:
+                if attempt == 2:
+                    raise
         x.run("xdotool", "windowactivate", "--sync", str(editor), check=False)
         x.run("xdotool", "key", "--window", str(editor), "ctrl+a")
         x.run("xdotool", "type", "--window", str(editor), "--delay", "20", "milk")

@@ -237,9 +237,10 @@ class PackageTest(unittest.TestCase):
         self.end_sidebar()
         log = read(log_path)
         self.assertNotIn("warning: lf.app: load settings", log)
-        # Run offline, the news of a fresh start cannot come and says so; nothing else may fail.
+        # Run offline, the feeds of a fresh start cannot come and say so (which of them depends
+        # on how the machine is cut off); nothing else may fail.
         self.assertEqual([line for line in log.splitlines()
-                          if "Error!" in line and "Error of recieving News." not in line], [])
+                          if "Error!" in line and "Error of recieving" not in line], [])
         self.assertEqual(tree_state(self.root), self.unpacked, "the unpacked tree changed")
         files = self.user_files()
         for expected in (".config/lanternfly-desktop/lanternfly-desktop.INI",
