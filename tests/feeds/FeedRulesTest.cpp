@@ -76,8 +76,7 @@ TEST(FeedRulesTest, PublicWeatherServicesAtAddressesOfTheirOwn)
     const ServiceAddresses defaults;
     EXPECT_EQ(defaults.OpenMeteoForecastUrl, "https://api.open-meteo.com/v1/forecast");
     EXPECT_EQ(defaults.OpenMeteoGeocodingUrl, "https://geocoding-api.open-meteo.com/v1/search");
-    EXPECT_EQ(defaults.MetNorwayUrl,
-              "https://api.met.no/weatherapi/locationforecast/2.0/compact");
+    EXPECT_EQ(defaults.MetNorwayUrl, "https://api.met.no/weatherapi/locationforecast/2.0/compact");
     folder.write("a.INI", "[Services]\nOpenMeteoForecastUrl=http://127.0.0.1:9000/v1/forecast\n"
                           "OpenMeteoGeocodingUrl=https://geo.example/search?key=1\n"
                           "MetNorwayUrl=http://127.0.0.1:9000/compact\n");
