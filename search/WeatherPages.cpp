@@ -24,7 +24,7 @@ ResultsAnswer htmlAnswer(const QString& page)
 WeatherPages::WeatherPages(std::shared_ptr<const WeatherSelection> selection, QString programFolder,
                            QString cacheFolder, QLocale locale, Clock now)
     : m_selection(std::move(selection)), m_programFolder(std::move(programFolder)),
-      m_cacheFolder(std::move(cacheFolder)), m_page(std::move(locale)), m_now(std::move(now))
+      m_cacheFolder(std::move(cacheFolder)), m_page(locale), m_now(std::move(now))
 {}
 
 bool WeatherPages::isPictureName(const QString& name)
