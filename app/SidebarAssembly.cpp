@@ -132,15 +132,18 @@ SidebarTray& SidebarAssembly::tray() const
 void SidebarAssembly::buildPanels()
 {
     MainForm& window = *m_window;
-    const auto switched = [&](const SwitchedPanel& spec, QAction** checkItem, QMenu** menu) {
-        SidebarPanel* panel = window.addPanel(QString::fromLatin1(spec.name), spec.height);
-        *checkItem = m_tray->addPanelItem(QString::fromLatin1(spec.checkItem),
-                                          QString::fromLatin1(spec.checkText));
+    const auto switched = [&](const SwitchedPanel& switchedPanel, QAction** checkItem,
+                              QMenu** menu) {
+        SidebarPanel* panel =
+            window.addPanel(QString::fromLatin1(switchedPanel.name), switchedPanel.height);
+        *checkItem = m_tray->addPanelItem(QString::fromLatin1(switchedPanel.checkItem),
+                                          QString::fromLatin1(switchedPanel.checkText));
         window.addSwitch(panel, *checkItem);
-        window.addCloseControl(panel, QString::fromLatin1(spec.closeControl), spec.closeAt);
+        window.addCloseControl(panel, QString::fromLatin1(switchedPanel.closeControl),
+                               switchedPanel.closeAt);
         if (menu)
-            *menu = window.addOptionMenu(panel, QString::fromLatin1(spec.optionMenu),
-                                         QString::fromLatin1(spec.closeItem));
+            *menu = window.addOptionMenu(panel, QString::fromLatin1(switchedPanel.optionMenu),
+                                         QString::fromLatin1(switchedPanel.closeItem));
         return panel;
     };
     SidebarSettings::Held held;
