@@ -6,29 +6,6 @@
 
 namespace {
 
-class AdvertViewProxy : public AdvertView
-{
-public:
-    AdvertViewProxy(FeedRun& run, AdvertView& target) : m_run(run), m_target(target) {}
-    void keepCache(const std::function<void()>& save) override { m_run.writeIfNewest(save); }
-    void StopLoading() override
-    {
-        m_run.handOver([&] { m_target.StopLoading(); });
-    }
-    void ShowAds(const AdvertDocument::Adverts& adverts) override
-    {
-        m_run.handOver([&] { m_target.ShowAds(adverts); });
-    }
-    void ShowError() override
-    {
-        m_run.handOver([&] { m_target.ShowError(); });
-    }
-
-private:
-    FeedRun& m_run;
-    AdvertView& m_target;
-};
-
 FeedLabel* addTitle(QWidget* panel, const char* name, int top)
 {
     auto* title = new FeedLabel(QString::fromLatin1(name), QRect(10, top, 175, 14), panel, true);
@@ -63,10 +40,10 @@ void AdvertFeed::startRun()
     startLoading();
     const AdvertRunInputs inputs{m_addresses.AdvertHost, m_globals.UserCacheFolder};
     AdvertView* target = this;
-    startWorker(QStringLiteral("TAdThread"), [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
-        AdvertViewProxy view(run, *target);
-        runAdverts(inputs, fetcher, view);
-    });
+    startWorker(QStringLiteral("TAdThread"),
+                [inputs, target](FeedFetcher& fetcher, const FeedHandOver& handOver) {
+                    runAdverts(inputs, fetcher, *target, handOver);
+                });
 }
 
 void AdvertFeed::AdTitleClick()

@@ -134,11 +134,17 @@ void FeedPanel::openLink(const QString& link)
     m_services.OpenURL(link);
 }
 
-void FeedPanel::startWorker(const QString& name, std::function<void(FeedFetcher&, FeedRun&)> body)
+void FeedPanel::startWorker(const QString& name,
+                            std::function<void(FeedFetcher&, const FeedHandOver&)> body)
 {
     m_workers.start(name, [limits = m_limits, host = m_addresses.ProbeHost,
                            port = m_addresses.ProbePort, body = std::move(body)](FeedRun& run) {
         HttpFetcher fetcher(host, port, limits, run.cancelFlag());
-        body(fetcher, run);
+        // Only the newest run of the feed shows and keeps what it got.
+        const FeedHandOver handOver{[&run](const std::function<void()>& fn) { run.handOver(fn); },
+                                    [&run](const std::function<void()>& write) {
+                                        run.writeIfNewest(write);
+                                    }};
+        body(fetcher, handOver);
     });
 }

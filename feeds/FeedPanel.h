@@ -75,8 +75,9 @@ protected:
     void openLink(const QString& link);
 
     // Starts a worker running body with a fetcher bound to this feed's limits
-    // and the probe target.
-    void startWorker(const QString& name, std::function<void(FeedFetcher&, FeedRun&)> body);
+    // and the probe target, and the run's hand-over to this panel.
+    void startWorker(const QString& name,
+                     std::function<void(FeedFetcher&, const FeedHandOver&)> body);
 
     LFGlobals& m_globals;
     SidebarServices& m_services;

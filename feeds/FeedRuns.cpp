@@ -40,10 +40,10 @@ NewsDocument::Reading readNews(const UseXML& xml, const QDateTime& downloaded)
 
 // Fills the table and the slots; throws when the feed stopped at a bad item
 // or had none, after the items before it went into the table.
-void showNews(const NewsDocument::Reading& reading, NewsView& view)
+void showNews(const NewsDocument::Reading& reading, NewsView& view, const FeedHandOver& handOver)
 {
-    view.ClearNews();
-    view.AddItems(reading.items);
+    handOver.show([&] { view.ClearNews(); });
+    handOver.show([&] { view.AddItems(reading.items); });
     if (!reading.error.isEmpty())
         throw FeedError(reading.error);
     if (reading.items.empty())
@@ -52,16 +52,29 @@ void showNews(const NewsDocument::Reading& reading, NewsView& view)
 
 } // namespace
 
+FeedHandOver FeedHandOver::atOnce()
+{
+    FeedHandOver handOver;
+    handOver.show = [](const std::function<void()>& fn) {
+        fn();
+    };
+    handOver.keep = [](const std::function<void()>& fn) {
+        fn();
+    };
+    return handOver;
+}
+
 QString weatherCacheFile(const QString& cacheFolder)
 {
     return cacheFolder + QStringLiteral("Weater.xml");
 }
 
-void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherView& view)
+void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherView& view,
+                const FeedHandOver& handOver)
 {
     UseXML xml;
     xml.XMLInit();
-    view.StartLoading();
+    handOver.show([&] { view.StartLoading(); });
     try {
         const QString cache = weatherCacheFile(inputs.CacheFolder);
         if (fetcher.InternetAvailable()) {
@@ -76,21 +89,21 @@ void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherVie
             // Only an answer that reads well replaces the last good one, and
             // it keeps the scale its numbers are in.
             WeatherDocument::markUnits(xml, inputs.WeatherUnits);
-            view.keepCache([&] { saveCache(xml, cache); });
-            view.ShowWeather(values, DataSource::Download);
+            handOver.keep([&] { saveCache(xml, cache); });
+            handOver.show([&] { view.ShowWeather(values, DataSource::Download); });
         } else {
-            view.ShowOffline();
+            handOver.show([&] { view.ShowOffline(); });
             if (!QFile::exists(cache))
                 return;
             xml.XMLLoadFile(cache);
             // Kept under another unit setting: its numbers are converted.
-            view.ShowWeather(WeatherDocument::read(xml, inputs.WeatherUnits, inputs.ProgramFolder,
-                                                   WeatherDocument::unitsOf(xml)),
-                             DataSource::Cache);
+            const WeatherDocument::Values kept = WeatherDocument::read(
+                xml, inputs.WeatherUnits, inputs.ProgramFolder, WeatherDocument::unitsOf(xml));
+            handOver.show([&] { view.ShowWeather(kept, DataSource::Cache); });
         }
     } catch (const std::exception& error) {
         qCWarning(lcFeeds).noquote() << "weather:" << error.what();
-        view.ShowError();
+        handOver.show([&] { view.ShowError(); });
     }
 }
 
@@ -99,34 +112,35 @@ QString newsCacheFile(const QString& cacheFolder)
     return cacheFolder + QStringLiteral("News.xml");
 }
 
-void runNews(const NewsRunInputs& inputs, FeedFetcher& fetcher, NewsView& view)
+void runNews(const NewsRunInputs& inputs, FeedFetcher& fetcher, NewsView& view,
+             const FeedHandOver& handOver)
 {
     try {
         UseXML xml;
         const QString cache = newsCacheFile(inputs.CacheFolder);
         if (fetcher.InternetAvailable()) {
-            view.StartLoading();
+            handOver.show([&] { view.StartLoading(); });
             if (!xml.XMLLoad(inputs.NewsLocation, fetcher))
                 throw FeedError(xml.lastError());
             const NewsDocument::Reading reading = readNews(xml, QDateTime::currentDateTimeUtc());
-            showNews(reading, view);
+            showNews(reading, view, handOver);
             // Kept only once the whole feed read well, so offline runs never
             // fall back on a feed they cannot show.
-            view.keepCache([&] { saveCache(xml, cache); });
-            view.ShowFirst();
-            view.ShowSecond(DataSource::Download);
+            handOver.keep([&] { saveCache(xml, cache); });
+            handOver.show([&] { view.ShowFirst(); });
+            handOver.show([&] { view.ShowSecond(DataSource::Download); });
         } else {
             if (!xml.XMLLoadFile(cache))
                 throw FeedError(xml.lastError());
             // The cache was written when its feed was downloaded.
-            showNews(readNews(xml, QFileInfo(cache).lastModified()), view);
-            view.ShowFirst();
-            view.ShowSecond(DataSource::Cache);
-            view.ShowOffline();
+            showNews(readNews(xml, QFileInfo(cache).lastModified()), view, handOver);
+            handOver.show([&] { view.ShowFirst(); });
+            handOver.show([&] { view.ShowSecond(DataSource::Cache); });
+            handOver.show([&] { view.ShowOffline(); });
         }
     } catch (const std::exception& error) {
         qCWarning(lcFeeds).noquote() << "news:" << error.what();
-        view.ShowError();
+        handOver.show([&] { view.ShowError(); });
     }
 }
 
@@ -140,21 +154,23 @@ QString advertCacheFile(const QString& cacheFolder)
     return cacheFolder + QStringLiteral("Adv.xml");
 }
 
-void runAdverts(const AdvertRunInputs& inputs, FeedFetcher& fetcher, AdvertView& view)
+void runAdverts(const AdvertRunInputs& inputs, FeedFetcher& fetcher, AdvertView& view,
+                const FeedHandOver& handOver)
 {
     if (!fetcher.InternetAvailable()) {
-        view.StopLoading();
+        handOver.show([&] { view.StopLoading(); });
         return;
     }
     UseXML xml;
     try {
         if (!xml.XMLLoad(advertUrl(inputs.AdvertHost), fetcher))
             throw FeedError(xml.lastError());
-        view.ShowAds(AdvertDocument::read(xml.document()));
+        const AdvertDocument::Adverts adverts = AdvertDocument::read(xml.document());
+        handOver.show([&] { view.ShowAds(adverts); });
     } catch (const std::exception& error) {
         qCWarning(lcFeeds).noquote() << "adverts:" << error.what();
-        view.ShowError();
+        handOver.show([&] { view.ShowError(); });
         return;
     }
-    view.keepCache([&] { saveCache(xml, advertCacheFile(inputs.CacheFolder)); });
+    handOver.keep([&] { saveCache(xml, advertCacheFile(inputs.CacheFolder)); });
 }

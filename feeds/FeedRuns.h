@@ -12,10 +12,9 @@
 class FeedFetcher;
 
 // The body of one download run of each feed, as a worker thread executes it.
-// Everything a run needs comes in as a copy; results leave only through the
-// view's hand-over methods, which the threaded caller runs on the
-// user-interface thread while the run waits. An exception thrown by a
-// hand-over ends the run like any other failure.
+// Everything a run needs comes in as a copy; results reach the view only
+// through the run's hand-over. An exception thrown by a hand-over ends the run
+// like any other failure.
 
 // Where data on show came from: a download of this run, or the cache of an
 // earlier one (which shows something, but is no success of the feed).
@@ -25,18 +24,23 @@ enum class DataSource
     Cache
 };
 
-class FeedView
+// How a run reaches its view and its cache. show runs a function on the
+// user-interface thread while the run waits; keep runs the cache write on the
+// run's own thread. A run that is no longer its feed's newest does neither
+// (FeedRun). Tests call runs with atOnce(), which just runs both.
+struct FeedHandOver
 {
-public:
-    virtual ~FeedView() = default;
-    // The run keeps its document as the feed's cache through this; a view may
-    // decline (a run that is no longer the feed's newest writes nothing).
-    virtual void keepCache(const std::function<void()>& save) { save(); }
+    using Step = std::function<void(const std::function<void()>&)>;
+    Step show;
+    Step keep;
+
+    static FeedHandOver atOnce();
 };
 
-class WeatherView : public FeedView
+class WeatherView
 {
 public:
+    virtual ~WeatherView() = default;
     virtual void StartLoading() = 0;
     virtual void ShowWeather(const WeatherDocument::Values& values, DataSource source) = 0;
     virtual void ShowOffline() = 0;
@@ -55,11 +59,13 @@ struct WeatherRunInputs
 // The caches of the last good answers live in the user's cache folder (beside
 // the program when run from its folder), whatever the current folder of the process.
 QString weatherCacheFile(const QString& cacheFolder);
-void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherView& view);
+void runWeather(const WeatherRunInputs& inputs, FeedFetcher& fetcher, WeatherView& view,
+                const FeedHandOver& handOver);
 
-class NewsView : public FeedView
+class NewsView
 {
 public:
+    virtual ~NewsView() = default;
     virtual void StartLoading() = 0;
     virtual void ClearNews() = 0;
     virtual void AddItems(const std::vector<NewsDocument::Item>& items) = 0;
@@ -76,11 +82,13 @@ struct NewsRunInputs
 };
 
 QString newsCacheFile(const QString& cacheFolder);
-void runNews(const NewsRunInputs& inputs, FeedFetcher& fetcher, NewsView& view);
+void runNews(const NewsRunInputs& inputs, FeedFetcher& fetcher, NewsView& view,
+             const FeedHandOver& handOver);
 
-class AdvertView : public FeedView
+class AdvertView
 {
 public:
+    virtual ~AdvertView() = default;
     virtual void StopLoading() = 0;
     virtual void ShowAds(const AdvertDocument::Adverts& adverts) = 0;
     virtual void ShowError() = 0;
@@ -94,4 +102,5 @@ struct AdvertRunInputs
 
 QString advertUrl(const QString& advertHost);
 QString advertCacheFile(const QString& cacheFolder);
-void runAdverts(const AdvertRunInputs& inputs, FeedFetcher& fetcher, AdvertView& view);
+void runAdverts(const AdvertRunInputs& inputs, FeedFetcher& fetcher, AdvertView& view,
+                const FeedHandOver& handOver);

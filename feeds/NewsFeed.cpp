@@ -11,48 +11,7 @@
 #include <QLabel>
 #include <QTextDocumentFragment>
 
-namespace {
-
-class NewsViewProxy : public NewsView
-{
-public:
-    NewsViewProxy(FeedRun& run, NewsView& target) : m_run(run), m_target(target) {}
-    void keepCache(const std::function<void()>& save) override { m_run.writeIfNewest(save); }
-    void StartLoading() override
-    {
-        m_run.handOver([&] { m_target.StartLoading(); });
-    }
-    void ClearNews() override
-    {
-        m_run.handOver([&] { m_target.ClearNews(); });
-    }
-    void AddItems(const std::vector<NewsDocument::Item>& items) override
-    {
-        m_run.handOver([&] { m_target.AddItems(items); });
-    }
-    void ShowFirst() override
-    {
-        m_run.handOver([&] { m_target.ShowFirst(); });
-    }
-    void ShowSecond(DataSource source) override
-    {
-        m_run.handOver([&] { m_target.ShowSecond(source); });
-    }
-    void ShowOffline() override
-    {
-        m_run.handOver([&] { m_target.ShowOffline(); });
-    }
-    void ShowError() override
-    {
-        m_run.handOver([&] { m_target.ShowError(); });
-    }
-
-private:
-    FeedRun& m_run;
-    NewsView& m_target;
-};
-
-} // namespace
+namespace {} // namespace
 
 NewsFeed::NewsFeed(LFGlobals& globals, SidebarServices& services, ServiceAddresses addresses,
                    QWidget* panel, QMenu* optionMenu, QObject* parent)
@@ -124,9 +83,8 @@ void NewsFeed::startRun()
                                m_globals.UserCacheFolder};
     NewsView* target = this;
     startWorker(QStringLiteral("TNewsThread"),
-                [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
-                    NewsViewProxy view(run, *target);
-                    runNews(inputs, fetcher, view);
+                [inputs, target](FeedFetcher& fetcher, const FeedHandOver& handOver) {
+                    runNews(inputs, fetcher, *target, handOver);
                 });
 }
 

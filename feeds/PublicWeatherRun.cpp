@@ -45,9 +45,10 @@ void keep(const QString& path, const ForecastCacheEntry& entry)
 
 } // namespace
 
-void runPublicWeather(const PublicWeatherInputs& inputs, FeedFetcher& fetcher, WeatherView& view)
+void runPublicWeather(const PublicWeatherInputs& inputs, FeedFetcher& fetcher, WeatherView& view,
+                      const FeedHandOver& handOver)
 {
-    view.StartLoading();
+    handOver.show([&] { view.StartLoading(); });
     try {
         const QDateTime now = inputs.now.isValid() ? inputs.now : QDateTime::currentDateTimeUtc();
         const QString cachePath = ForecastCache::path(inputs.CacheFolder, inputs.provider);
@@ -57,10 +58,10 @@ void runPublicWeather(const PublicWeatherInputs& inputs, FeedFetcher& fetcher, W
         if (cached && cached->location != location)
             cached.reset();
         const auto showCached = [&](DataSource source) {
-            view.ShowWeather(
+            const WeatherDocument::Values values =
                 panelValues(ForecastCache::forecastOf(*cached, now, inputs.WeatherUnits),
-                            inputs.WeatherUnits, inputs.ProgramFolder),
-                source);
+                            inputs.WeatherUnits, inputs.ProgramFolder);
+            handOver.show([&] { view.ShowWeather(values, source); });
         };
         const bool metNorway = inputs.provider == WeatherProvider::MetNorway;
         if (metNorway && cached && HttpCaching::isFresh(cached->expires, cached->fetched, now)) {
@@ -73,7 +74,7 @@ void runPublicWeather(const PublicWeatherInputs& inputs, FeedFetcher& fetcher, W
         FetchRequest request{publicForecastUrl(inputs), {}};
         if (!fetcher.InternetAvailable()) {
             qCInfo(lcFeeds).noquote() << "weather: offline, not asking" << request.url;
-            view.ShowOffline();
+            handOver.show([&] { view.ShowOffline(); });
             if (cached)
                 showCached(DataSource::Cache);
             return;
@@ -107,10 +108,10 @@ void runPublicWeather(const PublicWeatherInputs& inputs, FeedFetcher& fetcher, W
         entry.units = forecast.units;
         const WeatherDocument::Values values =
             panelValues(forecast, inputs.WeatherUnits, inputs.ProgramFolder);
-        view.keepCache([&] { keep(cachePath, entry); });
-        view.ShowWeather(values, DataSource::Download);
+        handOver.keep([&] { keep(cachePath, entry); });
+        handOver.show([&] { view.ShowWeather(values, DataSource::Download); });
     } catch (const std::exception& error) {
         qCWarning(lcFeeds).noquote() << "weather:" << error.what();
-        view.ShowError();
+        handOver.show([&] { view.ShowError(); });
     }
 }

@@ -31,4 +31,5 @@ QString publicForecastUrl(const PublicWeatherInputs& inputs);
 // The panel's texts and picture for a forecast in the scale of weatherUnits.
 WeatherDocument::Values panelValues(const Forecast& forecast, const QString& weatherUnits,
                                     const QString& programFolder);
-void runPublicWeather(const PublicWeatherInputs& inputs, FeedFetcher& fetcher, WeatherView& view);
+void runPublicWeather(const PublicWeatherInputs& inputs, FeedFetcher& fetcher, WeatherView& view,
+                      const FeedHandOver& handOver);

@@ -16,34 +16,6 @@
 
 namespace {
 
-// Runs the hand-overs of a worker on the user-interface thread.
-class WeatherViewProxy : public WeatherView
-{
-public:
-    WeatherViewProxy(FeedRun& run, WeatherView& target) : m_run(run), m_target(target) {}
-    void keepCache(const std::function<void()>& save) override { m_run.writeIfNewest(save); }
-    void StartLoading() override
-    {
-        m_run.handOver([&] { m_target.StartLoading(); });
-    }
-    void ShowWeather(const WeatherDocument::Values& values, DataSource source) override
-    {
-        m_run.handOver([&] { m_target.ShowWeather(values, source); });
-    }
-    void ShowOffline() override
-    {
-        m_run.handOver([&] { m_target.ShowOffline(); });
-    }
-    void ShowError() override
-    {
-        m_run.handOver([&] { m_target.ShowError(); });
-    }
-
-private:
-    FeedRun& m_run;
-    WeatherView& m_target;
-};
-
 QLabel* addLabel(QWidget* panel, const char* name, QRect geometry, const QString& text = {})
 {
     auto* label = new QLabel(text, panel);
@@ -143,9 +115,8 @@ void WeatherFeed::startRun()
                                       m_globals.ProgramFolder, m_addresses.WeatherHost,
                                       m_globals.UserCacheFolder};
         startWorker(QStringLiteral("TWeatherThread"),
-                    [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
-                        WeatherViewProxy view(run, *target);
-                        runWeather(inputs, fetcher, view);
+                    [inputs, target](FeedFetcher& fetcher, const FeedHandOver& handOver) {
+                        runWeather(inputs, fetcher, *target, handOver);
                     });
         return;
     }
@@ -167,9 +138,8 @@ void WeatherFeed::startRun()
     inputs.address = chosen == WeatherProvider::MetNorway ? m_addresses.MetNorwayUrl
                                                           : m_addresses.OpenMeteoForecastUrl;
     startWorker(QStringLiteral("TWeatherThread"),
-                [inputs, target](FeedFetcher& fetcher, FeedRun& run) {
-                    WeatherViewProxy view(run, *target);
-                    runPublicWeather(inputs, fetcher, view);
+                [inputs, target](FeedFetcher& fetcher, const FeedHandOver& handOver) {
+                    runPublicWeather(inputs, fetcher, *target, handOver);
                 });
 }
 

@@ -61,7 +61,7 @@ protected:
     {
         HttpFetcher fetcher("127.0.0.1", online ? m_server.port() : StandInServer::closedPort());
         RecordingView view;
-        runPublicWeather(in, fetcher, view);
+        runPublicWeather(in, fetcher, view, FeedHandOver::atOnce());
         return view.calls;
     }
     QString cachePath(WeatherProvider provider = WeatherProvider::OpenMeteo) const
