@@ -150,12 +150,15 @@ SettingsForm::SettingsForm(LFGlobals& globals, SettingsFormHooks hooks, QWidget*
 
     m_pc = named(new QTabWidget(this), "PC");
     m_pc->setGeometry(8, 8, 500, 313);
-    m_pc->addTab(buildWeatherTab(), QStringLiteral("Weather"));
-    m_pc->addTab(buildNewsTab(), QStringLiteral("News"));
+    m_weatherTab = buildWeatherTab();
+    m_pc->addTab(m_weatherTab, QStringLiteral("Weather"));
+    m_newsTab = buildNewsTab();
+    m_pc->addTab(m_newsTab, QStringLiteral("News"));
     m_pc->addTab(buildSearchTab(), QStringLiteral("Search"));
     m_pc->addTab(buildShedulerTab(), QStringLiteral("Organaizer"));
-    m_pc->addTab(buildSystemTab(), QStringLiteral("System"));
-    m_pc->setCurrentWidget(m_pc->findChild<QWidget*>(QStringLiteral("SystemTab")));
+    QWidget* systemTab = buildSystemTab();
+    m_pc->addTab(systemTab, QStringLiteral("System"));
+    m_pc->setCurrentWidget(systemTab);
     connect(m_pc, &QTabWidget::currentChanged, this, [this] {
         // The new page is laid out when it is shown, after this signal.
         QTimer::singleShot(0, this, &SettingsForm::logLayout);
@@ -166,12 +169,12 @@ SettingsForm::SettingsForm(LFGlobals& globals, SettingsFormHooks hooks, QWidget*
     auto* closeAction = named(new QAction(QStringLiteral("CloseForm"), this), "CloseForm");
     connect(closeAction, &QAction::triggered, this, &SettingsForm::CloseFormExecute);
 
-    auto* closeButton = named(new QPushButton(QStringLiteral("Close"), this), "CloseButton");
-    closeButton->setGeometry(8, 329, 75, 25);
-    connect(closeButton, &QPushButton::clicked, closeAction, &QAction::trigger);
-    auto* saveButton = named(new QPushButton(QStringLiteral("Save"), this), "SaveButton");
-    saveButton->setGeometry(433, 329, 75, 25);
-    connect(saveButton, &QPushButton::clicked, saveAction, &QAction::trigger);
+    m_closeButton = named(new QPushButton(QStringLiteral("Close"), this), "CloseButton");
+    m_closeButton->setGeometry(8, 329, 75, 25);
+    connect(m_closeButton, &QPushButton::clicked, closeAction, &QAction::trigger);
+    m_saveButton = named(new QPushButton(QStringLiteral("Save"), this), "SaveButton");
+    m_saveButton->setGeometry(433, 329, 75, 25);
+    connect(m_saveButton, &QPushButton::clicked, saveAction, &QAction::trigger);
 
     // Enter clicks no button: in the city list or an up-down box it would
     // otherwise start a search or save the dialog behind the user's back.
@@ -333,21 +336,20 @@ void SettingsForm::GoSettings()
     exec();
 }
 
-void SettingsForm::showOnTab(const QString& tabName)
+void SettingsForm::showOnTab(QWidget* page)
 {
-    if (auto* page = m_pc->findChild<QWidget*>(tabName))
-        m_pc->setCurrentWidget(page);
+    m_pc->setCurrentWidget(page);
     GoSettings();
 }
 
 void SettingsForm::WConfigureClick()
 {
-    showOnTab(QStringLiteral("WeatherTab"));
+    showOnTab(m_weatherTab);
 }
 
 void SettingsForm::NConfigureClick()
 {
-    showOnTab(QStringLiteral("NewsTab"));
+    showOnTab(m_newsTab);
 }
 
 void SettingsForm::showEvent(QShowEvent* event)
@@ -378,8 +380,7 @@ void SettingsForm::logLayout() const
         line(QStringLiteral("tab:") + m_pc->widget(index)->objectName(),
              QRect(tabs->mapTo(this, tabs->tabRect(index).topLeft()), tabs->tabRect(index).size()));
     QList<QWidget*> controls = m_pc->currentWidget()->findChildren<QWidget*>();
-    controls << findChild<QWidget*>(QStringLiteral("CloseButton"))
-             << findChild<QWidget*>(QStringLiteral("SaveButton"));
+    controls << m_closeButton << m_saveButton;
     for (const QWidget* control : std::as_const(controls)) {
         if (control && !control->objectName().isEmpty() && control->isVisible() &&
             !control->objectName().startsWith(QLatin1String("qt_")))

@@ -65,8 +65,6 @@ public:
     // Shows the dialog modally on the weather or news tab.
     void WConfigureClick();
     void NConfigureClick();
-    // Shows the dialog on the tab with that object name ("WeatherTab", "NewsTab").
-    void showOnTab(const QString& tabName);
 
     void FormShow();
     void SaveExecute();
@@ -93,11 +91,16 @@ private:
     void finishCitySearch(const CityLookup::Result& result);
     WeatherProvider chosenProvider() const;
     void logLayout() const;
+    void showOnTab(QWidget* page);
 
     LFGlobals& m_globals;
     SettingsFormHooks m_hooks;
 
     QTabWidget* m_pc = nullptr;
+    QWidget* m_weatherTab = nullptr;
+    QWidget* m_newsTab = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
     QRadioButton* m_celsius = nullptr;
     QRadioButton* m_fahrenheit = nullptr;
     QSpinBox* m_wUpDown = nullptr;

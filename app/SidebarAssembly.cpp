@@ -270,9 +270,9 @@ void SidebarAssembly::connectParts()
     SettingsForm* settings = m_settingsForm.get();
     QObject::connect(m_tray, &SidebarTray::settingsRequested, settings, &SettingsForm::GoSettings);
     QObject::connect(m_weather, &FeedPanel::configureRequested, settings,
-                     [settings] { settings->showOnTab(QStringLiteral("WeatherTab")); });
+                     &SettingsForm::WConfigureClick);
     QObject::connect(m_news, &FeedPanel::configureRequested, settings,
-                     [settings] { settings->showOnTab(QStringLiteral("NewsTab")); });
+                     &SettingsForm::NConfigureClick);
 
     // Each part that follows the settings re-arms its own work.
     QObject::connect(settings, &SettingsForm::settingsChanged, m_weather,
