@@ -146,6 +146,19 @@ class XServer:
     def window_property(self, window, atom):
         return self.run("xprop", "-id", str(window), atom, check=False).stdout
 
+    def is_opaque(self, window):
+        """No fade on the window, or one that has ended."""
+        value = self.window_property(window, "_NET_WM_WINDOW_OPACITY")
+        return "4294967295" in value or "not found" in value
+
+    def wait_for_opaque_window(self, title, timeout=10):
+        """The first window of that title, once mapped and past its fade in."""
+        window = wait_for(lambda: self.find_windows(title), timeout=timeout,
+                          what=f"the window {title!r}")[0]
+        wait_for(lambda: self.is_opaque(window), timeout=timeout,
+                 what=f"the window {title!r} past its fade in")
+        return window
+
     def click(self, x, y, button=1):
         self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
 
@@ -199,12 +212,9 @@ class Sidebar:
                 raise AssertionError(f"the program ended early:\n{self.log()}")
             windows = self.xserver.find_windows(WINDOW_TITLE)
             return windows[0] if windows else None
-        def opaque():
-            value = self.xserver.window_property(window, "_NET_WM_WINDOW_OPACITY")
-            return "4294967295" in value or "not found" in value
         try:
             window = wait_for(found, timeout, what="the sidebar window")
-            wait_for(opaque, timeout, what="an opaque sidebar")
+            wait_for(lambda: self.xserver.is_opaque(window), timeout, what="an opaque sidebar")
         except AssertionError as error:
             raise AssertionError(f"{error}; the program's log:\n{self.log()}") from None
         return window

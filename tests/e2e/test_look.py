@@ -177,9 +177,7 @@ class LookTest(SidebarTestCase):
         time.sleep(0.8)
         x.screenshot(self.artefact(f"look-menu-scale{scale}.png"))
         x.run("xdotool", "key", *(["Down"] * 7), "Return")
-        wait_for(lambda: x.find_windows("Settings"), timeout=10,
-                 what="the settings dialog")
-        time.sleep(0.8)  # past the fade in
+        x.wait_for_opaque_window("Settings")
         x.screenshot(self.artefact(f"look-settings-scale{scale}.png"))
         x.run("xdotool", "key", "Escape")
         wait_for(lambda: not x.find_windows("Settings"), timeout=10,
