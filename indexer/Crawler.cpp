@@ -164,13 +164,21 @@ void Crawler::pace()
 PassStats Crawler::fullPass()
 {
     m_stats = {};
+    m_abandoned = false;
     std::vector<long long> seen;
     m_seen = &seen;
+    m_inFullPass = true;
+    m_lastCheckpoint = std::chrono::steady_clock::now();
     struct Unset
     {
         std::vector<long long>*& seen;
-        ~Unset() { seen = nullptr; }
-    } unset{m_seen};
+        bool& inFullPass;
+        ~Unset()
+        {
+            seen = nullptr;
+            inFullPass = false;
+        }
+    } unset{m_seen, m_inFullPass};
     std::vector<std::string> failedFolders;
     for (const std::string& root : m_policy.roots()) {
         if (stopping())
@@ -254,6 +262,7 @@ void Crawler::walk(const std::string& start, std::vector<std::string>* failedFol
                 subfolders.push_back(std::move(path));
             else if (S_ISREG(info.st_mode))
                 visitFile(path, name, info, true);
+            checkpoint();
             if (stopping())
                 break;
         }
@@ -359,8 +368,23 @@ void Crawler::removeTree(const std::string& path)
         countWrite(true);
 }
 
+void Crawler::checkpoint()
+{
+    if (!m_inFullPass || !m_checkpoint || m_abandoned)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastCheckpoint < std::chrono::milliseconds(200))
+        return;
+    m_lastCheckpoint = now;
+    if (!m_checkpoint())
+        m_abandoned = true;
+}
+
 void Crawler::update(const std::string& path)
 {
+    // A pass ended early leaves nothing behind that holds up a single change.
+    if (!m_inFullPass)
+        m_abandoned = false;
     struct stat info
     {};
     if (!m_policy.covers(path) || ::lstat(path.c_str(), &info) != 0 ||

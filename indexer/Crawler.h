@@ -59,6 +59,9 @@ public:
     {
         m_whilePaused = std::move(whilePaused);
     }
+    // Called about every 200 ms of a full pass's walk; returning false
+    // abandons the pass as the pause handler does.
+    void setCheckpoint(std::function<bool()> checkpoint) { m_checkpoint = std::move(checkpoint); }
     bool abandoned() const { return m_abandoned; }
 
     // Every root, then removal of what was not found. Throws SqliteError.
@@ -84,6 +87,8 @@ private:
     void countWrite(bool isDelete);
     // Waits off the read budget's debt before a walk reads on.
     void pace();
+    // Asks the checkpoint, at most every 200 ms, whether a full pass goes on.
+    void checkpoint();
     bool stopping() const { return m_abandoned || (m_stop && m_stop->load()); }
 
     FileCatalog& m_catalog;
@@ -103,6 +108,9 @@ private:
     std::chrono::steady_clock::time_point m_batchStart;
     ReadThrottle m_throttle;
     std::function<bool()> m_whilePaused;
+    std::function<bool()> m_checkpoint;
+    std::chrono::steady_clock::time_point m_lastCheckpoint;
+    bool m_inFullPass = false;
     bool m_pausing = false;
     bool m_abandoned = false;
     // Last member: stopped first, before what its worker reads from.

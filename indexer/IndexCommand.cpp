@@ -6,6 +6,7 @@
 #include "indexer/FileCatalog.h"
 #include "indexer/IndexParameters.h"
 #include "indexer/IndexService.h"
+#include "indexer/IndexStatus.h"
 #include "indexer/IndexerLog.h"
 #include "indexer/IndexerPaths.h"
 #include "indexer/StatementProvider.h"
@@ -230,6 +231,9 @@ int runStats()
                   .arg(stats.unreadable)
                   .arg(bytes)
                   .arg(IndexerPaths::parameterFilePath()));
+        const auto status = IndexStatus::read(IndexerPaths::statusFilePath());
+        print(QStringLiteral("service\t%1\n")
+                  .arg(status ? status->activity() : QStringLiteral("Not running")));
     } catch (const SqliteError& error) {
         std::fprintf(stderr, "catalogue error: %s\n", error.what());
         return IndexCommand::CatalogError;
@@ -256,6 +260,7 @@ int runServe()
     options.parameterPath = IndexerPaths::parameterFilePath();
     options.markerPath = IndexerPaths::extractionMarkerPath();
     options.documentCommand = documentCommand();
+    options.statusPath = IndexerPaths::statusFilePath();
     IndexService service(options, g_stop);
     return service.run();
 }

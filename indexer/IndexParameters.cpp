@@ -129,6 +129,9 @@ IndexParameters IndexParameters::load(const QString& path)
     }
     if (const auto exclude = ini->value(kCatalogSection, QStringLiteral("Exclude")))
         parameters.excludePatterns = splitList(*exclude);
+    parameters.paused = ini->readBool(kCatalogSection, QStringLiteral("Paused"), false);
+    parameters.pauseOnBattery =
+        ini->readBool(kCatalogSection, QStringLiteral("PauseOnBattery"), true);
     return parameters;
 }
 
@@ -147,7 +150,27 @@ bool IndexParameters::ensureExists(const QString& path, QString* error)
         ini.setValue(kValuesSection, QLatin1String(kNames[i]), QString::number(kProfiles[0][i]));
     ini.setValue(kCatalogSection, QStringLiteral("Folders"), QDir::homePath());
     ini.setValue(kCatalogSection, QStringLiteral("Exclude"), defaultExcludePatterns().join(u';'));
+    ini.writeBool(kCatalogSection, QStringLiteral("PauseOnBattery"), true);
     return AtomicFile::write(path, ini.serialize(), error);
+}
+
+bool IndexParameters::saveCatalog(const QString& path, const IndexParameters& parameters,
+                                  QString* error)
+{
+    if (!ensureExists(path, error))
+        return false;
+    auto ini = readIni(path);
+    if (!ini) {
+        if (error)
+            *error = QStringLiteral("the file cannot be read");
+        return false;
+    }
+    ini->setValue(kCatalogSection, QStringLiteral("Folders"), parameters.folders.join(u';'));
+    ini->setValue(kCatalogSection, QStringLiteral("Exclude"),
+                  parameters.excludePatterns.join(u';'));
+    ini->writeBool(kCatalogSection, QStringLiteral("Paused"), parameters.paused);
+    ini->writeBool(kCatalogSection, QStringLiteral("PauseOnBattery"), parameters.pauseOnBattery);
+    return AtomicFile::write(path, ini->serialize(), error);
 }
 
 bool IndexParameters::applyProfile(const QString& path, int number, QString* error)

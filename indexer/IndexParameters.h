@@ -10,7 +10,8 @@
 // The indexer's parameter file ContentIndex.ini: the 24 tuning values of the
 // resource profiles under [ContentIndex], and under [Catalog] the folders to
 // index ("Folders", separated by ';') and the name patterns to leave out
-// ("Exclude", wildcards separated by ';').
+// ("Exclude", wildcards separated by ';'), whether the user paused indexing
+// ("Paused") and whether full passes wait while on battery ("PauseOnBattery").
 struct IndexParameters
 {
     static constexpr int kValueCount = 24;
@@ -25,6 +26,8 @@ struct IndexParameters
     std::uint32_t maxReaders = 0;
     QStringList folders;
     QStringList excludePatterns;
+    bool paused = false;
+    bool pauseOnBattery = true;
 
     std::uint32_t value(const char* name) const;
 
@@ -39,6 +42,14 @@ struct IndexParameters
     // everything else; does nothing for another profile number or a missing
     // file. Returns false when nothing was written; error, when given, says why.
     static bool applyProfile(const QString& path, int profile, QString* error = nullptr);
+
+    // Writes the [Catalog] values of parameters (folders, exclusions, paused,
+    // pause on battery) into the file as the service reads them, keeping every
+    // other value and the order of the lines; a missing file is made first
+    // with the normal profile. Returns false when nothing was written; error,
+    // when given, says why.
+    static bool saveCatalog(const QString& path, const IndexParameters& parameters,
+                            QString* error = nullptr);
 
     static QStringList defaultExcludePatterns();
 };

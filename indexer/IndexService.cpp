@@ -2,6 +2,7 @@
 
 #include "indexer/IndexCommand.h"
 #include "indexer/IndexerLog.h"
+#include "platform/PowerSource.h"
 
 #include <QFileInfo>
 
@@ -29,9 +30,12 @@ long long inodeOf(const QString& path)
 } // namespace
 
 IndexService::IndexService(Options options, const std::atomic<bool>& stop)
-    : m_options(std::move(options)), m_stop(stop), m_catalog(m_options.catalogPath),
+    : m_options(std::move(options)), m_stop(stop), m_power(m_options.power),
+      m_status(m_options.statusPath), m_catalog(m_options.catalogPath),
       m_guard(m_options.markerPath), m_watcher(m_options.addWatch)
 {
+    if (!m_power)
+        m_power = (m_ownPower = std::make_unique<SysfsPowerSource>()).get();
     if (!m_options.setNiceness)
         m_options.setNiceness = [](int niceness) {
             return ::setpriority(PRIO_PROCESS, 0, niceness) == 0;
@@ -86,6 +90,7 @@ void IndexService::rebuildCrawler()
     m_crawler->readAlone(m_suspects);
     m_crawler->setStopFlag(&m_stop);
     m_crawler->setPauseHandler([this] { return whileCrawlerWaits(); });
+    m_crawler->setCheckpoint([this] { return passMayGoOn(); });
 }
 
 bool IndexService::whileCrawlerWaits()
@@ -96,14 +101,98 @@ bool IndexService::whileCrawlerWaits()
     m_watcher.wait(std::chrono::milliseconds(0), changes);
     queue(changes);
     processDue();
-    if (Clock::now() - m_lastChecks >= std::chrono::seconds(2) && parametersChanged()) {
-        // Another profile may lift the limit, another scope change what to walk:
-        // the walk ends here, the main loop reads the file and walks again.
+    return passMayGoOn();
+}
+
+bool IndexService::passMayGoOn()
+{
+    publishStatus();
+    if (Clock::now() - m_lastChecks < std::chrono::seconds(2))
+        return !m_stop;
+    m_lastChecks = Clock::now();
+    if (parametersChanged()) {
+        // Another profile may lift the limit, another scope change what to
+        // walk, or the user paused: the walk ends here, the main loop reads
+        // the file at once and decides.
         m_lastChecks = {};
         m_needFullPass = true;
         return false;
     }
+    const bool wasWaiting = passesWait();
+    checkPower();
+    if (passesWait()) {
+        announcePause(m_parameters.paused, wasWaiting);
+        m_needFullPass = true;
+        return false;
+    }
     return !m_stop;
+}
+
+bool IndexService::passesWait() const
+{
+    return m_parameters.paused || (m_parameters.pauseOnBattery && m_onBattery);
+}
+
+void IndexService::checkPower()
+{
+    m_onBattery = m_power->onBattery();
+}
+
+void IndexService::announcePause(bool wasPaused, bool wasWaitingForMains)
+{
+    if (m_parameters.paused != wasPaused) {
+        qCInfo(lcIndexer) << (m_parameters.paused ? "indexing paused" : "indexing resumed");
+        return;
+    }
+    const bool waitingForMains = !m_parameters.paused && passesWait();
+    if (waitingForMains != wasWaitingForMains && !m_parameters.paused)
+        qCInfo(lcIndexer) << (waitingForMains ? "on battery: full passes wait for mains power"
+                                              : "on mains power: full passes go on");
+}
+
+IndexStatus IndexService::currentStatus() const
+{
+    IndexStatus status;
+    if (m_inError)
+        status.state = IndexStatus::State::Error;
+    else if (m_parameters.paused)
+        status.state = IndexStatus::State::Paused;
+    else if (m_inPass)
+        status.state = IndexStatus::State::Indexing;
+    else if (m_parameters.pauseOnBattery && m_onBattery)
+        status.state = IndexStatus::State::OnBattery;
+    else
+        status.state = IndexStatus::State::Watching;
+    status.files = m_catalogFiles;
+    for (const char* suffix : {"", "-wal"})
+        status.catalogBytes += QFileInfo(m_options.catalogPath + QLatin1String(suffix)).size();
+    const long long pending = static_cast<long long>(m_pending.size());
+    if (m_inPass && m_crawler) {
+        status.done = m_crawler->stats().seen;
+        // The files the catalogue held that the walk has not reached yet: a
+        // first pass knows of none until it finds them.
+        status.waiting = std::max(0LL, m_filesAtPassStart - status.done) + pending;
+    } else {
+        status.waiting = pending;
+    }
+    status.lastError = m_lastError;
+    status.pid = ::getpid();
+    return status;
+}
+
+void IndexService::publishStatus()
+{
+    const auto now = Clock::now();
+    // Counting is a scan of the catalogue: once a second is often enough.
+    if (now - m_lastCount >= std::chrono::seconds(1)) {
+        m_lastCount = now;
+        try {
+            m_catalogFiles = m_catalog.stats().files;
+        } catch (const SqliteError&) {
+            // Told by the failure that follows; the last count stands.
+        }
+    }
+    m_status.publish(currentStatus(), now);
 }
 
 void IndexService::watchScope()
@@ -131,9 +220,22 @@ void IndexService::fullPass()
 {
     m_needFullPass = false;
     const auto started = Clock::now();
-    const bool wasEmpty = m_catalog.stats().files == 0;
+    m_filesAtPassStart = m_catalog.stats().files;
+    const bool wasEmpty = m_filesAtPassStart == 0;
     // A pass cut short leaves merging off; every later pass turns it on again.
     m_catalog.setIncrementalMerging(!wasEmpty);
+    m_inPass = true;
+    m_lastCount = {};
+    publishStatus();
+    struct PassEnd
+    {
+        IndexService& service;
+        ~PassEnd()
+        {
+            service.m_inPass = false;
+            service.m_lastCount = {};
+        }
+    } passEnd{*this};
     const PassStats stats = m_crawler->fullPass();
     // One merged index answers faster than the segments of many batches.
     if (wasEmpty && stats.indexed > 1000 && !m_stop && !m_crawler->abandoned())
@@ -141,7 +243,8 @@ void IndexService::fullPass()
     m_catalog.setIncrementalMerging(true);
     m_lastFullPass = Clock::now();
     if (m_crawler->abandoned()) {
-        qCInfo(lcIndexer) << "pass ended early for new parameters; it starts again";
+        if (!passesWait())
+            qCInfo(lcIndexer) << "pass ended early for new parameters; it starts again";
         return;
     }
     qCInfo(lcIndexer).noquote()
@@ -158,6 +261,15 @@ template <typename Work> void IndexService::guarded(Work work)
     try {
         work();
     } catch (const SqliteError& error) {
+        m_lastError = QString::fromUtf8(error.what());
+        m_inError = true;
+        m_inPass = false;
+        m_status.publishNow(currentStatus());
+        struct ErrorEnd
+        {
+            bool& inError;
+            ~ErrorEnd() { inError = false; }
+        } errorEnd{m_inError};
         m_crawler.reset();
         m_catalog.rollback();
         if (error.isCorrupt() || catalogReplaced()) {
@@ -275,20 +387,39 @@ int IndexService::run()
     watchScope();
 
     m_lastChecks = Clock::now();
+    checkPower();
+    if (passesWait())
+        qCInfo(lcIndexer) << (m_parameters.paused ? "indexing is paused"
+                                                  : "on battery: full passes wait for mains power");
     std::vector<LiveWatcher::Change> changes;
     while (!m_stop) {
-        if (m_needFullPass)
+        if (m_needFullPass && !passesWait())
             guarded([&] { fullPass(); });
         if (m_stop)
             break;
+        publishStatus();
         changes.clear();
         m_watcher.wait(std::chrono::milliseconds(m_pending.empty() ? 1000 : 100), changes);
         queue(changes);
-        guarded([&] { processDue(); });
+        if (m_parameters.paused) {
+            // Not followed while paused: the pass after resuming finds them.
+            if (!m_pending.empty())
+                m_needFullPass = true;
+            m_pending.clear();
+        } else {
+            const size_t handled = m_pending.size();
+            guarded([&] { processDue(); });
+            if (m_pending.size() != handled)
+                m_lastCount = {};
+        }
+        m_status.flush(Clock::now());
 
         if (Clock::now() - m_lastChecks < std::chrono::seconds(2))
             continue;
         m_lastChecks = Clock::now();
+        const bool wasPaused = m_parameters.paused;
+        const bool wasWaitingForMains = !wasPaused && passesWait();
+        checkPower();
         if (parametersChanged()) {
             const QStringList folders = m_parameters.folders;
             const QStringList exclude = m_parameters.excludePatterns;
@@ -307,6 +438,7 @@ int IndexService::run()
                 m_needFullPass = true;
             }
         }
+        announcePause(wasPaused, wasWaitingForMains);
         const bool replaced = catalogReplaced();
         if (replaced || !m_catalog.fileLooksIntact()) {
             qCWarning(lcIndexer) << (replaced
@@ -326,5 +458,8 @@ int IndexService::run()
             m_needFullPass = true;
     }
     guarded([&] { m_crawler->flush(); });
+    IndexStatus last = currentStatus();
+    last.state = IndexStatus::State::Stopped;
+    m_status.publishNow(last);
     return m_restartForPriority ? IndexCommand::RestartForPriority : IndexCommand::Ok;
 }

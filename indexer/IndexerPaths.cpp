@@ -16,6 +16,19 @@ QString xdgFolder(const char* variable, const char* fallbackBelowHome)
     return QDir::homePath() + QLatin1Char('/') + QLatin1String(fallbackBelowHome);
 }
 
+// lanternfly-index.<suffix> in the runtime folder, or lanternfly-index-<uid>.<suffix> in the temp
+// folder.
+QString runtimeFile(const char* suffix)
+{
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtimeDir.isEmpty() && QFileInfo(runtimeDir).isDir())
+        return QDir(runtimeDir)
+            .filePath(QStringLiteral("lanternfly-index.%1").arg(QLatin1String(suffix)));
+    return QDir(QDir::tempPath())
+        .filePath(
+            QStringLiteral("lanternfly-index-%1.%2").arg(::getuid()).arg(QLatin1String(suffix)));
+}
+
 } // namespace
 
 QString IndexerPaths::cacheFolder()
@@ -41,9 +54,10 @@ QString IndexerPaths::parameterFilePath()
 
 QString IndexerPaths::serviceLockPath()
 {
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtimeDir.isEmpty() && QFileInfo(runtimeDir).isDir())
-        return QDir(runtimeDir).filePath(QStringLiteral("lanternfly-index.lock"));
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("lanternfly-index-%1.lock").arg(::getuid()));
+    return runtimeFile("lock");
+}
+
+QString IndexerPaths::statusFilePath()
+{
+    return runtimeFile("status");
 }

@@ -14,5 +14,8 @@ QString extractionMarkerPath();
 QString parameterFilePath();
 // One service per user: $XDG_RUNTIME_DIR/lanternfly-index.lock, or the temp folder.
 QString serviceLockPath();
+// What the service is doing (IndexStatus), beside the lock:
+// $XDG_RUNTIME_DIR/lanternfly-index.status, or the temp folder.
+QString statusFilePath();
 
 } // namespace IndexerPaths

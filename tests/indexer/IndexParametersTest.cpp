@@ -121,3 +121,42 @@ TEST(IndexParametersTest, ReadersFollowTheProcessorsTheCapAndTheProfile)
 }
 
 } // namespace
+
+namespace {
+
+// What the settings dialog and the tray write: [Catalog] in place, every
+// other line where it was; the switches read back with their defaults.
+TEST(IndexParametersTest, CatalogSavedInPlaceWithPauseSwitches)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("ContentIndex.ini"));
+    const QByteArray before = "; tuned by hand\n[ContentIndex]\nScanBackoff=7\n"
+                              "[Catalog]\nExclude=*.log\nMine=kept\nFolders=/srv/a\n[Other]\nX=1\n";
+    folder.write(QStringLiteral("ContentIndex.ini"), before);
+    IndexParameters loaded = IndexParameters::load(path);
+    EXPECT_FALSE(loaded.paused);
+    EXPECT_TRUE(loaded.pauseOnBattery);
+
+    loaded.folders = {QStringLiteral("/srv/a"), QStringLiteral("/home/ann/Notes")};
+    loaded.excludePatterns = {QStringLiteral("*.log"), QStringLiteral("build*")};
+    loaded.paused = true;
+    loaded.pauseOnBattery = false;
+    ASSERT_TRUE(IndexParameters::saveCatalog(path, loaded));
+    EXPECT_EQ(folder.read(QStringLiteral("ContentIndex.ini")),
+              "; tuned by hand\n[ContentIndex]\nScanBackoff=7\n"
+              "[Catalog]\nExclude=*.log;build*\nMine=kept\nFolders=/srv/a;/home/ann/Notes\n"
+              "Paused=1\nPauseOnBattery=0\n[Other]\nX=1\n");
+    const IndexParameters again = IndexParameters::load(path);
+    EXPECT_EQ(again.folders, loaded.folders);
+    EXPECT_EQ(again.excludePatterns, loaded.excludePatterns);
+    EXPECT_TRUE(again.paused);
+    EXPECT_FALSE(again.pauseOnBattery);
+    EXPECT_EQ(again.value("ScanBackoff"), 7u);
+
+    // A fresh file says that passes wait on battery.
+    const QString fresh = folder.filePath(QStringLiteral("new/ContentIndex.ini"));
+    ASSERT_TRUE(IndexParameters::ensureExists(fresh));
+    EXPECT_TRUE(folder.read(QStringLiteral("new/ContentIndex.ini")).contains("PauseOnBattery=1\n"));
+}
+
+} // namespace
