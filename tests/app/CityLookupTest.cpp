@@ -1,6 +1,7 @@
 #include "feeds/CityLookup.h"
 
 #include "app/SettingsForm.h"
+#include "app/WeatherSettingsTab.h"
 #include "core/LFGlobals.h"
 #include "core/SidebarServices.h"
 #include "feeds/FeedError.h"
@@ -117,8 +118,8 @@ protected:
     void search(SettingsForm& form, const QString& place)
     {
         form.findChild<QLineEdit*>(QStringLiteral("NeedCity"))->setText(place);
-        QSignalSpy finished(&form, &SettingsForm::citySearchFinished);
-        form.SearchCityClick();
+        QSignalSpy finished(&form.weatherTab(), &WeatherSettingsTab::citySearchFinished);
+        form.weatherTab().SearchCityClick();
         ASSERT_TRUE(finished.wait(10000));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
@@ -156,7 +157,7 @@ TEST_F(CitySearchTest, FoundPlacesAreListedAndNothingElseChanges)
     EXPECT_TRUE(services.balloons().empty());
 
     form->findChild<QListWidget*>(QStringLiteral("List"))->setCurrentRow(1);
-    form->UseThisClick();
+    form->weatherTab().UseThisClick();
     EXPECT_EQ(globals.CityID, QStringLiteral("EFGH0002"));
     EXPECT_EQ(globals.CityName, QStringLiteral("Oakton Springs, YY"));
 }
@@ -217,7 +218,7 @@ TEST_F(CitySearchTest, PublicProvidersFindPlacesThroughTheGeocodingService)
     EXPECT_EQ(globals.CityID, QStringLiteral("OLD00001"));
 
     form->findChild<QListWidget*>(QStringLiteral("List"))->setCurrentRow(0);
-    form->UseThisClick();
+    form->weatherTab().UseThisClick();
     // The place, and the service that found it, take effect at once.
     EXPECT_EQ(globals.CityID, QStringLiteral("52.5244,13.4105"));
     EXPECT_EQ(globals.CityName, QStringLiteral("Berlin, Land Berlin, Germany"));

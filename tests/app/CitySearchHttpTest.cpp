@@ -1,6 +1,7 @@
 // The city search end to end through the real HTTP fetcher against a
 // loopback stand-in of the weather service.
 #include "app/SettingsForm.h"
+#include "app/WeatherSettingsTab.h"
 #include "core/LFGlobals.h"
 #include "core/SidebarServices.h"
 #include "feeds/HttpFetcher.h"
@@ -51,8 +52,8 @@ protected:
     void search(SettingsForm& form, const QString& place)
     {
         form.findChild<QLineEdit*>(QStringLiteral("NeedCity"))->setText(place);
-        QSignalSpy finished(&form, &SettingsForm::citySearchFinished);
-        form.SearchCityClick();
+        QSignalSpy finished(&form.weatherTab(), &WeatherSettingsTab::citySearchFinished);
+        form.weatherTab().SearchCityClick();
         ASSERT_TRUE(finished.wait(20000));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
@@ -92,7 +93,7 @@ TEST_F(CitySearchHttpTest, FoundPlacesAreListedAndOneIsChosen)
                                            QStringLiteral("(EFGH0002) Zürich & Co, YY")}));
 
     list(*form)->setCurrentRow(1);
-    form->UseThisClick();
+    form->weatherTab().UseThisClick();
     EXPECT_EQ(globals.CityID, QStringLiteral("EFGH0002"));
     EXPECT_EQ(globals.CityName, QStringLiteral("Zürich & Co, YY"));
     EXPECT_EQ(messages, QStringList{QStringLiteral("City (EFGH0002) Zürich & Co, YY Selected")});
@@ -149,7 +150,7 @@ TEST_F(CitySearchHttpTest, ClosingTheDialogEndsASearchThatHangs)
     SilentServer silent;
     auto form = makeForm(0, silent.host());
     form->findChild<QLineEdit*>(QStringLiteral("NeedCity"))->setText(QStringLiteral("Oakton"));
-    form->SearchCityClick();
+    form->weatherTab().SearchCityClick();
     QElapsedTimer clock;
     clock.start();
     form.reset(); // as at exit: the download would wait 30 s for its time-out

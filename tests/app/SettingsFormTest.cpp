@@ -1,6 +1,7 @@
 #include "app/SettingsForm.h"
 
 #include "app/Autostart.h"
+#include "app/WeatherSettingsTab.h"
 #include "core/LFGlobals.h"
 #include "core/NewsLocationsTable.h"
 #include "core/SettingsChange.h"
@@ -285,7 +286,7 @@ TEST_F(SettingsFormTest, UseThisCityTakesTheSelectedEntry)
     // Nothing selected: nothing happens.
     list->addItems(
         {QStringLiteral("(ABCD0001) Oakton, XX"), QStringLiteral("(AB12) Short Id, YY")});
-    form->UseThisClick();
+    form->weatherTab().UseThisClick();
     EXPECT_TRUE(messages.isEmpty());
 
     struct Case
@@ -297,7 +298,7 @@ TEST_F(SettingsFormTest, UseThisCityTakesTheSelectedEntry)
     for (const Case& c : {Case{0, "ABCD0001", "Oakton, XX"}, Case{1, "AB12", "Short Id, YY"}}) {
         messages.clear();
         list->setCurrentRow(c.row);
-        form->UseThisClick();
+        form->weatherTab().UseThisClick();
         EXPECT_EQ(globals.CityID, QString::fromUtf8(c.id));
         EXPECT_EQ(globals.CityName, QString::fromUtf8(c.name));
         EXPECT_EQ(child<QLabel>(*form, "ACLabel")->text(), QString::fromUtf8(c.name));
