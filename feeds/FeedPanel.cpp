@@ -141,10 +141,6 @@ void FeedPanel::startWorker(const QString& name,
                            port = m_addresses.ProbePort, body = std::move(body)](FeedRun& run) {
         HttpFetcher fetcher(host, port, limits, run.cancelFlag());
         // Only the newest run of the feed shows and keeps what it got.
-        const FeedHandOver handOver{[&run](const std::function<void()>& fn) { run.handOver(fn); },
-                                    [&run](const std::function<void()>& write) {
-                                        run.writeIfNewest(write);
-                                    }};
-        body(fetcher, handOver);
+        body(fetcher, run.handOvers());
     });
 }

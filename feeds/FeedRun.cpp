@@ -26,3 +26,19 @@ const std::atomic<bool>* FeedRun::cancelFlag() const
 {
     return m_gate.cancelFlag();
 }
+
+FeedHandOver FeedRun::handOvers()
+{
+    return {[this](const std::function<void()>& fn) { handOver(fn); },
+            [this](const std::function<void()>& write) {
+                writeIfNewest(write);
+            }};
+}
+
+FeedHandOver FeedHandOver::atOnce()
+{
+    const auto now = [](const std::function<void()>& fn) {
+        fn();
+    };
+    return {now, now};
+}

@@ -17,6 +17,19 @@ struct RunOrder
     std::mutex writing;
 };
 
+// How a run reaches its view and its cache. show runs a function on the
+// user-interface thread while the run waits; keep runs the cache write on the
+// run's own thread. A run that is no longer its feed's newest does neither
+// (FeedRun::handOvers). Tests call runs with atOnce(), which just runs both.
+struct FeedHandOver
+{
+    using Step = std::function<void(const std::function<void()>&)>;
+    Step show;
+    Step keep;
+
+    static FeedHandOver atOnce();
+};
+
 // One run of a feed as its worker sees it. Runs of one feed may overlap (a
 // slow download overtaken by the next tick, Retrieve, Save); only the newest
 // one changes what the panel shows or the cache holds, so an older run never
@@ -35,6 +48,8 @@ public:
     // Runs write on this thread unless a newer run has started. The writes of
     // one feed's runs never overlap, so the newest run's lands last.
     void writeIfNewest(const std::function<void()>& write);
+    // handOver and writeIfNewest as a run body takes them; valid while this run lives.
+    FeedHandOver handOvers();
     bool isNewest() const { return m_order->newest.load() == m_number; }
     const std::atomic<bool>* cancelFlag() const;
 

@@ -52,18 +52,6 @@ void showNews(const NewsDocument::Reading& reading, NewsView& view, const FeedHa
 
 } // namespace
 
-FeedHandOver FeedHandOver::atOnce()
-{
-    FeedHandOver handOver;
-    handOver.show = [](const std::function<void()>& fn) {
-        fn();
-    };
-    handOver.keep = [](const std::function<void()>& fn) {
-        fn();
-    };
-    return handOver;
-}
-
 QString weatherCacheFile(const QString& cacheFolder)
 {
     return cacheFolder + QStringLiteral("Weater.xml");

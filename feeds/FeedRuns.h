@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feeds/AdvertDocument.h"
+#include "feeds/FeedRun.h"
 #include "feeds/NewsDocument.h"
 #include "feeds/WeatherDocument.h"
 
@@ -22,19 +23,6 @@ enum class DataSource
 {
     Download,
     Cache
-};
-
-// How a run reaches its view and its cache. show runs a function on the
-// user-interface thread while the run waits; keep runs the cache write on the
-// run's own thread. A run that is no longer its feed's newest does neither
-// (FeedRun). Tests call runs with atOnce(), which just runs both.
-struct FeedHandOver
-{
-    using Step = std::function<void(const std::function<void()>&)>;
-    Step show;
-    Step keep;
-
-    static FeedHandOver atOnce();
 };
 
 class WeatherView

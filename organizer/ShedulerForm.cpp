@@ -76,9 +76,8 @@ ShedulerForm::ShedulerForm(const LFGlobals& globals, SidebarServices& services, 
             &ShedulerForm::DBStorageEventInserted);
     // Keys 1 to 6: the view buttons from left to right.
     connect(m_scheduler, &SchedulerControl::viewKeyPressed, this, [this](int place) {
-        const auto* view = std::next(std::begin(kViewButtons), place - 1);
-        if (auto* action = findChild<QAction*>(QString::fromLatin1(view->action)))
-            action->trigger();
+        if (place >= 1 && place <= m_viewActions.size())
+            m_viewActions[place - 1]->trigger();
     });
 
     m_transfer = new CalendarTransfer(this, m_clock);
@@ -127,6 +126,7 @@ void ShedulerForm::buildTopBar()
         action->setObjectName(QString::fromLatin1(view.action));
         action->setData(view.tag);
         connect(action, &QAction::triggered, this, [this, action] { acViewTypeExecute(action); });
+        m_viewActions.append(action);
         auto* button = new QPushButton(action->text(), bar);
         button->setObjectName(QString::fromLatin1(view.action).mid(2) + QStringLiteral("Button"));
         button->setGeometry(view.left, 5, view.width, 23);

@@ -4,6 +4,7 @@
 #include "organizer/OrgPanelHost.h"
 #include "organizer/SubscribedCalendars.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -85,4 +86,6 @@ private:
     CalendarTransfer* m_transfer = nullptr;
     SubscribedCalendars* m_subscriptions = nullptr;
     QAction* m_updateVCL = nullptr;
+    // The view actions, left to right as the top bar shows them.
+    QList<QAction*> m_viewActions;
 };

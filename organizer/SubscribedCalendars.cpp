@@ -28,33 +28,6 @@ QString notUpdatedTitle(const QString& name)
     return QStringLiteral("Calendar \u201c%1\u201d not updated").arg(name);
 }
 
-// Hands each result of a run to the calendars on the user-interface thread.
-class SubscriptionProxy : public SubscriptionView
-{
-public:
-    SubscriptionProxy(FeedRun& run, SubscriptionView& target) : m_run(run), m_target(target) {}
-    void ShowCopy(const IcsReading& reading) override
-    {
-        m_run.handOver([&] { m_target.ShowCopy(reading); });
-    }
-    void ShowCalendar(const IcsReading& reading) override
-    {
-        m_run.handOver([&] { m_target.ShowCalendar(reading); });
-    }
-    void ShowOffline() override
-    {
-        m_run.handOver([&] { m_target.ShowOffline(); });
-    }
-    void ShowError(const QString& reason) override
-    {
-        m_run.handOver([&] { m_target.ShowError(reason); });
-    }
-
-private:
-    FeedRun& m_run;
-    SubscriptionView& m_target;
-};
-
 } // namespace
 
 // The results of one run, for the calendar of key if it is still subscribed.
@@ -272,8 +245,7 @@ void SubscribedCalendars::startRun(Calendar& calendar)
                              port = m_setup.probePort](FeedRun& run) {
                                 HttpFetcher fetcher(host, port, limits, run.cancelFlag());
                                 RunTarget target(*this, key);
-                                SubscriptionProxy view(run, target);
-                                runSubscription(inputs, fetcher, view);
+                                runSubscription(inputs, fetcher, target, run.handOvers());
                                 run.handOver([&] { finished(key); });
                             });
 }

@@ -23,7 +23,7 @@ QByteArray download(const SubscriptionRunInputs& inputs, FeedFetcher& fetcher)
 } // namespace
 
 void runSubscription(const SubscriptionRunInputs& inputs, FeedFetcher& fetcher,
-                     SubscriptionView& view)
+                     SubscriptionView& view, const FeedHandOver& handOver)
 {
     try {
         if (inputs.showCopyFirst) {
@@ -31,27 +31,29 @@ void runSubscription(const SubscriptionRunInputs& inputs, FeedFetcher& fetcher,
             if (copy.open(QIODevice::ReadOnly) && copy.size() <= IcsReader::kMaxBytes) {
                 const IcsReading reading = IcsReader::read(copy.readAll());
                 if (reading.error.isEmpty())
-                    view.ShowCopy(reading);
+                    handOver.show([&] { view.ShowCopy(reading); });
                 else
                     qCWarning(lcOrganizer).noquote()
                         << "the copy" << inputs.copyFile << "is not read:" << reading.error;
             }
         }
         if (!fetcher.InternetAvailable()) {
-            view.ShowOffline();
+            handOver.show([&] { view.ShowOffline(); });
             return;
         }
         const QByteArray bytes = download(inputs, fetcher);
         const IcsReading reading = IcsReader::read(bytes);
         if (!reading.error.isEmpty())
             throw FeedError(reading.error);
-        QString error;
-        if (!AtomicFile::write(inputs.copyFile, bytes, &error))
-            qCWarning(lcOrganizer).noquote()
-                << "the copy" << inputs.copyFile << "is not kept:" << error;
-        view.ShowCalendar(reading);
+        handOver.keep([&] {
+            QString error;
+            if (!AtomicFile::write(inputs.copyFile, bytes, &error))
+                qCWarning(lcOrganizer).noquote()
+                    << "the copy" << inputs.copyFile << "is not kept:" << error;
+        });
+        handOver.show([&] { view.ShowCalendar(reading); });
     } catch (const std::exception& error) {
         qCWarning(lcOrganizer).noquote() << "subscription" << inputs.url << ":" << error.what();
-        view.ShowError(QString::fromUtf8(error.what()));
+        handOver.show([&] { view.ShowError(QString::fromUtf8(error.what())); });
     }
 }

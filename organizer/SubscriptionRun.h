@@ -1,13 +1,14 @@
 #pragma once
 
+#include "feeds/FeedRun.h"
 #include "organizer/IcsReader.h"
 
 #include <QString>
 
 class FeedFetcher;
 
-// What one download run of a subscribed calendar hands to the calendar. The
-// threaded caller runs each on the user-interface thread while the run waits.
+// What one download run of a subscribed calendar hands to the calendar,
+// through the run's hand-over: on the user-interface thread while the run waits.
 class SubscriptionView
 {
 public:
@@ -35,6 +36,6 @@ struct SubscriptionRunInputs
 
 // The body of one run, as a worker thread executes it: the copy (when asked
 // for), the connectivity probe, the download within the fetcher's bounds,
-// the reading, and the copy kept.
+// the reading, and the copy kept (by the calendar's newest run only).
 void runSubscription(const SubscriptionRunInputs& inputs, FeedFetcher& fetcher,
-                     SubscriptionView& view);
+                     SubscriptionView& view, const FeedHandOver& handOver);
