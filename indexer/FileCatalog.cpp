@@ -1,6 +1,7 @@
 #include "indexer/FileCatalog.h"
 
 #include "indexer/IndexerLog.h"
+#include "indexer/RowLengths.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,10 @@ FileCatalog::Statements::Statements(const SqliteDb& db)
       markUnreadable(db, "INSERT OR REPLACE INTO unreadable(path, ctime) VALUES(?1, ?2)"),
       clearUnreadable(db, "DELETE FROM unreadable WHERE path = ?1"),
       clearUnreadableOf(db, "DELETE FROM unreadable WHERE path ="
-                            " (SELECT path FROM files WHERE id = ?1)")
+                            " (SELECT path FROM files WHERE id = ?1)"),
+      rowSize(db, "SELECT sz FROM text_docsize WHERE id = ?1"),
+      findLengths(db, "SELECT words FROM lengths WHERE chunk = ?1"),
+      writeLengths(db, "INSERT OR REPLACE INTO lengths(chunk, words) VALUES(?1, ?2)")
 {}
 
 FileCatalog::FileCatalog(QString path) : m_path(std::move(path)) {}
@@ -123,7 +127,7 @@ void FileCatalog::openExisting()
         if (existed)
             qCInfo(lcIndexer).noquote() << "creating catalogue" << m_path;
         createSchema();
-    } else if (applicationId == kApplicationId && userVersion == 3) {
+    } else if (applicationId == kApplicationId && (userVersion == 3 || userVersion == 4)) {
         upgradeSchema(userVersion);
     } else if (applicationId != kApplicationId || userVersion != kSchemaVersion) {
         throw SqliteError(SQLITE_NOTADB, "schema version " + std::to_string(userVersion) +
@@ -149,6 +153,7 @@ void FileCatalog::createSchema()
                "CREATE TABLE nameonly(path BLOB PRIMARY KEY) WITHOUT ROWID;"
                "CREATE TABLE unreadable(path BLOB PRIMARY KEY, ctime INTEGER NOT NULL)"
                " WITHOUT ROWID;"
+               "CREATE TABLE lengths(chunk INTEGER PRIMARY KEY, words BLOB NOT NULL);"
                "COMMIT;")
                   .c_str());
     m_db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId) +
@@ -160,12 +165,41 @@ void FileCatalog::upgradeSchema(long long fromVersion)
 {
     qCInfo(lcIndexer).noquote() << "bringing the catalogue" << m_path << "from version"
                                 << fromVersion << "to" << kSchemaVersion;
-    m_db.exec(("BEGIN;"
-               "CREATE TABLE unreadable(path BLOB PRIMARY KEY, ctime INTEGER NOT NULL)"
-               " WITHOUT ROWID;"
-               "PRAGMA user_version = " +
-               std::to_string(kSchemaVersion) + ";COMMIT;")
-                  .c_str());
+    m_db.exec("BEGIN");
+    try {
+        if (fromVersion < 4)
+            m_db.exec("CREATE TABLE unreadable(path BLOB PRIMARY KEY, ctime INTEGER NOT NULL)"
+                      " WITHOUT ROWID");
+        m_db.exec("CREATE TABLE lengths(chunk INTEGER PRIMARY KEY, words BLOB NOT NULL)");
+        fillLengths();
+        m_db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        m_db.exec("COMMIT");
+    } catch (const SqliteError&) {
+        rollback();
+        throw;
+    }
+}
+
+void FileCatalog::fillLengths()
+{
+    SqliteStmt sizes(m_db, "SELECT id, sz FROM text_docsize ORDER BY id");
+    SqliteStmt write(m_db, "INSERT INTO lengths(chunk, words) VALUES(?1, ?2)");
+    std::string chunk;
+    long long chunkNumber = -1;
+    const auto flush = [&] {
+        if (chunkNumber >= 0)
+            write.bind(1, chunkNumber).bindBlob(2, chunk).run();
+    };
+    while (sizes.step()) {
+        const long long id = sizes.integer(0);
+        if (RowLengths::chunkOf(id) != chunkNumber) {
+            flush();
+            chunkNumber = RowLengths::chunkOf(id);
+            chunk.clear();
+        }
+        RowLengths::set(chunk, id, RowLengths::fromDocsize(sizes.blob(1)));
+    }
+    flush();
 }
 
 void FileCatalog::prepare()
@@ -207,18 +241,45 @@ bool FileCatalog::fileLooksIntact() const
 void FileCatalog::begin()
 {
     statements();
+    m_changedLengths.clear();
     m_db.exec("BEGIN IMMEDIATE");
 }
 
 void FileCatalog::commit()
 {
+    writeLengths();
     m_db.exec("COMMIT");
 }
 
 void FileCatalog::rollback()
 {
+    m_changedLengths.clear();
     if (m_db.isOpen() && !sqlite3_get_autocommit(m_db.handle()))
         sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void FileCatalog::setLength(long long id, std::uint32_t words)
+{
+    const long long chunk = RowLengths::chunkOf(id);
+    auto changed = m_changedLengths.find(chunk);
+    if (changed == m_changedLengths.end()) {
+        SqliteStmt& find = statements().findLengths;
+        find.bind(1, chunk);
+        std::string blob = find.step() ? std::string(find.blob(0)) : std::string();
+        find.reset();
+        changed = m_changedLengths.emplace(chunk, std::move(blob)).first;
+    }
+    RowLengths::set(changed->second, id, words);
+    if (sqlite3_get_autocommit(m_db.handle()))
+        writeLengths();
+}
+
+void FileCatalog::writeLengths()
+{
+    SqliteStmt& write = statements().writeLengths;
+    for (const auto& [chunk, words] : m_changedLengths)
+        write.bind(1, chunk).bindBlob(2, words).run();
+    m_changedLengths.clear();
 }
 
 std::optional<CatalogEntry> FileCatalog::find(const std::string& path) const
@@ -263,6 +324,9 @@ long long FileCatalog::put(const std::string& path, const std::string& name, con
         id = sqlite3_last_insert_rowid(m_db.handle());
     }
     s.insertText.bind(1, id).bindText(2, name).bindText(3, text).run();
+    s.rowSize.bind(1, id);
+    setLength(id, s.rowSize.step() ? RowLengths::fromDocsize(s.rowSize.blob(0)) : 0);
+    s.rowSize.reset();
     QByteArray packed;
     if (!packedWords) {
         if (!m_words)
@@ -308,6 +372,7 @@ void FileCatalog::markUnreadable(const std::string& path, long long ctimeNs)
 void FileCatalog::remove(long long id)
 {
     removeText(id);
+    setLength(id, 0);
     Statements& s = statements();
     s.clearUnreadableOf.bind(1, id).run();
     s.deleteFile.bind(1, id).run();

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +50,9 @@ struct CatalogStats
 class FileCatalog
 {
 public:
-    // Version 3 lacked the unreadable files; it is brought up to date in place.
-    static constexpr int kSchemaVersion = 4;
+    // Version 3 lacked the unreadable files, 4 the packed row lengths
+    // (RowLengths); both are brought up to date in place.
+    static constexpr int kSchemaVersion = 5;
 
     explicit FileCatalog(QString path);
     // Opens for writing, creating the folder and the file as needed. A damaged
@@ -62,6 +65,7 @@ public:
     void close()
     {
         m_statements.reset();
+        m_changedLengths.clear();
         m_db.close();
     }
     bool isOpen() const { return m_statements != nullptr; }
@@ -113,16 +117,22 @@ private:
     void openExisting();
     void createSchema();
     void upgradeSchema(long long fromVersion);
+    void fillLengths();
     void prepare();
     // The prepared statements; throws SqliteError while the catalogue is closed.
     Statements& statements() const;
     void removeText(long long id);
+    // Keeps the row's word count in its chunk: written with the batch, or at
+    // once outside a transaction.
+    void setLength(long long id, std::uint32_t words);
+    void writeLengths();
 
     QString m_path;
     SqliteDb m_db;
     std::unique_ptr<IndexedWords> m_words; // made on the first put without packed words
     bool m_rebuilt = false;
     std::shared_ptr<Statements> m_statements;
+    std::map<long long, std::string> m_changedLengths; // chunk -> its new blob
 };
 
 struct FileCatalog::Statements
@@ -144,6 +154,9 @@ struct FileCatalog::Statements
     SqliteStmt markUnreadable;
     SqliteStmt clearUnreadable;
     SqliteStmt clearUnreadableOf;
+    SqliteStmt rowSize;
+    SqliteStmt findLengths;
+    SqliteStmt writeLengths;
 };
 
 // Which file a path names now. A catalogue deleted and made anew (after

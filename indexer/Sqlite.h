@@ -66,6 +66,7 @@ public:
     std::string_view text(int column) const;
     std::string_view blob(int column) const;
     bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
     const SqliteDb& m_db;

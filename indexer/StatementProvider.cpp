@@ -3,6 +3,7 @@
 #include "core/DateTimeValue.h"
 #include "indexer/FileCatalog.h"
 #include "indexer/PathOrder.h"
+#include "indexer/RelevanceRank.h"
 #include "indexer/StatementParser.h"
 
 #include <QDateTime>
@@ -116,6 +117,14 @@ std::string matchClause(const ParsedStatement& parsed)
     return sql;
 }
 
+// The same without the files table where no folder limits the hits: the
+// index alone knows them.
+std::string hitClause(const ParsedStatement& parsed)
+{
+    return parsed.folder.isEmpty() ? std::string(" FROM text WHERE text MATCH ?1")
+                                   : matchClause(parsed);
+}
+
 void bindMatch(SqliteStmt& query, const ParsedStatement& parsed)
 {
     query.bindText(1, ftsPhrase(parsed.phrase));
@@ -169,6 +178,7 @@ template <typename Work> auto StatementProvider::withConnection(Work work) const
                                         nullptr);
             sqlite3_create_collation_v2(db.handle(), "lf_name", SQLITE_UTF8, nullptr, collateNames,
                                         nullptr);
+            RelevanceRank::registerFunctions(db);
             connection.file = *file;
         }
         // The system zone once, not per row by the C library; made anew only
@@ -196,11 +206,13 @@ StatementResult StatementProvider::run(const QString& statement) const
     if (!hasWord(parsed.phrase))
         return result;
     withConnection([&](Connection& connection) {
-        // Least relevant first; a name match weighs more than one in the text.
+        // Least relevant first, the reverse of firstHits' order.
+        RelevanceRank::Query rank(connection.db);
         const std::string sql = "SELECT f.path, f.size, f.mtime" + matchClause(parsed) +
-                                " ORDER BY bm25(text, 4.0, 1.0) DESC";
+                                " ORDER BY lf_score(text, ?5), f.id DESC";
         SqliteStmt query(connection.db, sql.c_str());
         bindMatch(query, parsed);
+        RelevanceRank::bindTo(query, 5, rank);
         while (query.step()) {
             const QByteArray path = bytesOf(query.blob(0));
             QVariantList row;
@@ -228,53 +240,62 @@ StatementResult StatementProvider::run(const QString& statement) const
     return result;
 }
 
-std::vector<StatementHit> StatementProvider::hits(const QString& statement) const
+HitWindow StatementProvider::firstHits(const QString& statement, HitOrder order, size_t limit) const
 {
     const ParsedStatement parsed = StatementParser::parse(statement);
-    std::vector<StatementHit> hits;
+    HitWindow window;
     if (!hasWord(parsed.phrase))
-        return hits;
+        return window;
     withConnection([&](Connection& connection) {
-        // Counted first: a list grown as it fills would copy itself at twice its size.
-        const std::string count = "SELECT count(*)" + matchClause(parsed);
+        RelevanceRank::Query rank(connection.db, order == HitOrder::Relevance ? limit : 0);
+        if (order == HitOrder::Relevance) {
+            // One pass: every hit is counted and offered, the best few kept.
+            const std::string sql = "SELECT lf_best(text, ?5)" + hitClause(parsed);
+            SqliteStmt query(connection.db, sql.c_str());
+            bindMatch(query, parsed);
+            RelevanceRank::bindTo(query, 5, rank);
+            while (query.step())
+                ++window.count;
+            for (const long long id : rank.best.take())
+                window.ids.push_back(id);
+            return;
+        }
+        const std::string count = "SELECT count(*)" + hitClause(parsed);
         SqliteStmt counting(connection.db, count.c_str());
         bindMatch(counting, parsed);
         if (counting.step())
-            hits.reserve(static_cast<size_t>(counting.integer(0)));
-        const std::string sql = "SELECT f.id, f.size, f.mtime" + matchClause(parsed) +
-                                " ORDER BY bm25(text, 4.0, 1.0) DESC";
+            window.count = counting.integer(0);
+        if (limit == 0 || window.count == 0)
+            return;
+        const char* key = order == HitOrder::Name   ? "CAST(f.path AS TEXT) COLLATE lf_name"
+                          : order == HitOrder::Path ? "CAST(f.path AS TEXT) COLLATE lf_path"
+                          : order == HitOrder::Size ? "f.size"
+                                                    : "f.mtime";
+        // The sorter keeps only the window, whatever the number of hits.
+        const std::string sql = "SELECT f.id" + matchClause(parsed) + " ORDER BY " + key +
+                                ", lf_score(text, ?5) DESC, f.id LIMIT ?6";
         SqliteStmt query(connection.db, sql.c_str());
         bindMatch(query, parsed);
+        RelevanceRank::bindTo(query, 5, rank);
+        query.bind(6, static_cast<long long>(std::min<size_t>(limit, INT64_MAX)));
+        window.ids.reserve(std::min<size_t>(limit, static_cast<size_t>(window.count)));
         while (query.step())
-            hits.push_back({query.integer(0), query.integer(1), query.integer(2)});
+            window.ids.push_back(query.integer(0));
     });
-    return hits;
+    return window;
 }
 
-void StatementProvider::textOrder(const QString& statement, bool byPath,
-                                  const RankVisitor& visit) const
+bool StatementProvider::holds(const QString& statement, qint64 id) const
 {
     const ParsedStatement parsed = StatementParser::parse(statement);
     if (!hasWord(parsed.phrase))
-        return;
-    withConnection([&](Connection& connection) {
-        const std::string sql = "SELECT f.id, f.path" + matchClause(parsed) +
-                                " ORDER BY CAST(f.path AS TEXT) COLLATE " +
-                                (byPath ? "lf_path" : "lf_name");
+        return false;
+    return withConnection([&](Connection& connection) {
+        const std::string sql = "SELECT 1" + hitClause(parsed) + " AND text.rowid = ?5";
         SqliteStmt query(connection.db, sql.c_str());
         bindMatch(query, parsed);
-        const auto compare = byPath ? &PathOrder::compareUtf8 : &PathOrder::compareNames;
-        std::string previous;
-        quint32 place = 0;
-        quint32 rank = 0;
-        while (query.step()) {
-            const std::string_view path = query.blob(1);
-            ++place;
-            if (place == 1 || compare(previous, path) != 0)
-                rank = place;
-            visit(query.integer(0), rank);
-            previous.assign(path);
-        }
+        query.bind(5, id);
+        return query.step();
     });
 }
 

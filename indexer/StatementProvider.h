@@ -31,18 +31,24 @@ struct StatementResult
     int columnIndex(const QString& name) const;
 };
 
-// One hit as the desktop search keeps it: no text, only its file's id and
-// the numbers its orders sort by, so that a word found in every file costs little.
-struct StatementHit
+// The orders the desktop search shows its hits in. Relevance puts the best
+// first; the others sort ascending (names and paths as PathOrder does), equal
+// keys in relevance order. Hits of equal relevance come by their file's id.
+enum class HitOrder
 {
-    qint64 id = 0;
-    qint64 size = 0;
-    qint64 writeKey = 0; // sorts as the last-write time does (nanoseconds since 1970 here)
+    Relevance,
+    Name,
+    Path,
+    Size,
+    Date,
 };
 
-// Told each hit's id and its place in an order of names or paths (PathOrder),
-// from 1; equal texts share their place.
-using RankVisitor = std::function<void(qint64 id, quint32 rank)>;
+// The start of a statement's hits in one order, and how many it has in all.
+struct HitWindow
+{
+    qint64 count = 0;
+    std::vector<qint64> ids; // file ids
+};
 
 // Answers the desktop search's three-line statement from the file catalogue:
 //   SELECT <columns> FROM SCOPE('DEEP TRAVERSAL OF "<folder>"') WHERE CONTAINS('"<phrase>"')
@@ -58,12 +64,12 @@ public:
     StatementProvider& operator=(const StatementProvider&) = default;
     // Throws StatementError. Callable from any thread; runs one at a time.
     StatementResult run(const QString& statement) const;
-    // The statement's hits without their rows, least relevant first; the
-    // SELECT list does not matter.
-    std::vector<StatementHit> hits(const QString& statement) const;
-    // The statement's hits in the order of their file names, or of their
-    // paths, with their places in it.
-    void textOrder(const QString& statement, bool byPath, const RankVisitor& visit) const;
+    // The first limit hits of the statement in order, without their rows, and
+    // the number of all its hits; the SELECT list does not matter. Only the
+    // window is kept, so a word found in a million files costs its window.
+    HitWindow firstHits(const QString& statement, HitOrder order, size_t limit) const;
+    // Whether the file with this id is one of the statement's hits.
+    bool holds(const QString& statement, qint64 id) const;
     // The rows (Filename, Size, Write, Path) of the files with these ids, in
     // their order; a file no longer in the catalogue gives an empty row.
     StatementResult rowsOf(const std::vector<qint64>& ids) const;

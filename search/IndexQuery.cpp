@@ -5,29 +5,35 @@
 #include <mutex>
 #include <vector>
 
-// One search's hits, once, and the order last asked for.
+// One search's hits, once.
 struct IndexQuery::LastResults
 {
     std::mutex mutex;
     std::optional<QByteArray> version;
     QString text;
-    bool found = false;
     ResultsTable::SharedHits hits;
-    QString sortKey;
-    ResultsTable::SharedOrder order;
 };
 
 CatalogSource CatalogSource::of(const StatementProvider& provider, CatalogVersionProbe probe)
 {
     CatalogHits hits;
-    hits.find = [provider](const QString& statement) {
-        return provider.hits(statement);
+    hits.first = [provider](const QString& statement, HitOrder order, size_t limit) {
+        return provider.firstHits(statement, order, limit);
     };
-    hits.textOrder = [provider](const QString& statement, bool byPath, const RankVisitor& visit) {
-        provider.textOrder(statement, byPath, visit);
+    hits.holds = [provider](const QString& statement, qint64 id) {
+        return provider.holds(statement, id);
     };
     hits.rows = [provider](const std::vector<qint64>& ids) {
-        return provider.rowsOf(ids);
+        const StatementResult result = provider.rowsOf(ids);
+        std::vector<std::optional<ResultRow>> found;
+        found.reserve(result.rows.size());
+        for (const QVariantList& values : result.rows) {
+            if (values.isEmpty())
+                found.emplace_back(); // left the catalogue since the search
+            else
+                found.emplace_back(ResultsTable::rowFrom(result, values));
+        }
+        return found;
     };
     hits.idOfPath = [provider](const QByteArray& path) {
         return provider.idOfPath(path);
@@ -52,32 +58,15 @@ QString IndexQuery::statementFor(const QString& text)
            phrase + QLatin1String("\"') \r\n");
 }
 
-void IndexQuery::search(const QString& text, ResultsTable& table) const
+void IndexQuery::search(const QString& text, HitOrder order, ResultsTable& table) const
 {
-    if (!m_source.hits.find) {
+    if (!m_source.hits.first) {
         table.fill(m_source.run(statementFor(text)));
         return;
     }
-    // The rows are read for the page shown, by the source's own reader.
-    const CatalogHits& catalog = m_source.hits;
-    ResultsTable::RowReader read = [rows = catalog.rows](const std::vector<qint64>& ids) {
-        const StatementResult result = rows(ids);
-        std::vector<std::optional<ResultRow>> found;
-        found.reserve(result.rows.size());
-        for (const QVariantList& values : result.rows) {
-            if (values.isEmpty())
-                found.emplace_back(); // left the catalogue since the search
-            else
-                found.emplace_back(ResultsTable::rowFrom(result, values));
-        }
-        return found;
-    };
-    const QString statement = statementFor(text);
-    ResultsTable::TextRanker rank = [order = catalog.textOrder,
-                                     statement](bool byPath, const RankVisitor& visit) {
-        order(statement, byPath, visit);
-    };
-    table.fill(catalog.find(statement), std::move(read), catalog.idOfPath, std::move(rank));
+    // Counted, and the first window in the order asked for: a page further on
+    // or in another order widens it when shown.
+    table.share(std::make_shared<const CatalogHitList>(m_source.hits, statementFor(text), order));
 }
 
 bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, ResultsTable& table) const
@@ -87,33 +76,22 @@ bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, Result
     // request search again.
     const std::optional<QByteArray> version =
         m_source.version ? m_source.version() : std::optional<QByteArray>();
-    const QString key = sortKey.toUpper();
 
     std::lock_guard lock(m_last->mutex);
     LastResults& last = *m_last;
-    if (!version || version != last.version || text != last.text) {
+    if (!version || version != last.version || text != last.text || !last.hits) {
         // Forget first: if the search fails nothing old may pass for its answer.
         last.version.reset();
         last.hits.reset();
-        last.order.reset();
-        search(text, table);
-        const bool found = table.count() > 0;
-        table.sortBy(key);
+        search(text, ResultsTable::orderFor(sortKey).value_or(HitOrder::Relevance), table);
         if (version) {
             last.version = version;
             last.text = text;
-            last.found = found;
             last.hits = table.sharedHits();
-            last.sortKey = key;
-            last.order = table.sharedOrder();
         }
-        return found;
+    } else {
+        table.share(last.hits);
     }
-    table.share(last.hits, last.order);
-    if (key != last.sortKey) {
-        table.sortBy(key);
-        last.sortKey = key;
-        last.order = table.sharedOrder();
-    }
-    return last.found;
+    table.sortBy(sortKey);
+    return table.count() > 0;
 }

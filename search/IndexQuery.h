@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexer/StatementProvider.h"
+#include "search/CatalogHitList.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class ResultsTable;
 
@@ -17,18 +16,6 @@ using StatementRunner = std::function<StatementResult(const QString& statement)>
 // A token that changes whenever the catalogue may have changed; empty when
 // that cannot be told.
 using CatalogVersionProbe = std::function<std::optional<QByteArray>()>;
-
-// The catalogue's compact answers (StatementProvider's hits, textOrder,
-// rowsOf and idOfPath): the hits of a statement, their order by name or path
-// when a page sorts by it, the rows of the few a page shows, and the id of a
-// path. Each throws StatementError.
-struct CatalogHits
-{
-    std::function<std::vector<StatementHit>(const QString& statement)> find;
-    std::function<void(const QString& statement, bool byPath, const RankVisitor& visit)> textOrder;
-    std::function<StatementResult(const std::vector<qint64>& ids)> rows;
-    std::function<std::optional<qint64>(const QByteArray& nativePath)> idOfPath;
-};
 
 // The catalogue as the desktop search reaches it: by compact hits, or by
 // statements answered with every row (small catalogues, tests). Without a
@@ -68,7 +55,7 @@ public:
 
 private:
     struct LastResults;
-    void search(const QString& text, ResultsTable& table) const;
+    void search(const QString& text, HitOrder order, ResultsTable& table) const;
 
     CatalogSource m_source;
     std::shared_ptr<LastResults> m_last;

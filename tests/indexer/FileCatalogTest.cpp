@@ -184,7 +184,8 @@ TEST(FileCatalogTest, VersionThreeIsUpgradedInPlaceAndUnreadableMarksFollowTheFi
         FileCatalog catalog(path);
         catalog.open();
         catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "kept words");
-        sqlite3_exec(catalog.handle(), "DROP TABLE unreadable; PRAGMA user_version = 3", nullptr,
+        sqlite3_exec(catalog.handle(),
+                     "DROP TABLE unreadable; DROP TABLE lengths; PRAGMA user_version = 3", nullptr,
                      nullptr, nullptr);
     }
     FileCatalog catalog(path);

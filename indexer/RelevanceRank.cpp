@@ -1,0 +1,162 @@
+#include "indexer/RelevanceRank.h"
+
+#include "indexer/RowLengths.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kQueryType = "lf_rank_query";
+
+// bm25's parameters, as the index's own function has them.
+constexpr double kK1 = 1.2;
+constexpr double kB = 0.75;
+constexpr double kNameWeight = 4.0;
+
+// Orders the heap so that its front is the worst hit kept.
+bool betterThan(const std::pair<double, long long>& a, const std::pair<double, long long>& b)
+{
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+}
+
+RelevanceRank::Query* queryOf(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    auto* query =
+        count >= 1
+            ? static_cast<RelevanceRank::Query*>(sqlite3_value_pointer(values[0], kQueryType))
+            : nullptr;
+    if (!query)
+        sqlite3_result_error(context, "lf_score and lf_best need their query", -1);
+    return query;
+}
+
+// The hit's score; false when the index would not answer.
+bool scoreOf(const Fts5ExtensionApi* api, Fts5Context* fts, RelevanceRank::Query& query,
+             double& score)
+{
+    if (query.averageWords == 0) {
+        sqlite3_int64 words = 0;
+        sqlite3_int64 rows = 0;
+        if (api->xColumnTotalSize(fts, -1, &words) != SQLITE_OK ||
+            api->xRowCount(fts, &rows) != SQLITE_OK)
+            return false;
+        query.averageWords = rows > 0 && words > 0 ? static_cast<double>(words) / rows : 1.0;
+    }
+    // Every place the phrase stands, a match in the name weighing more.
+    double frequency = 0;
+    Fts5PhraseIter place;
+    int column = 0;
+    int offset = 0;
+    if (api->xPhraseFirst(fts, 0, &place, &column, &offset) != SQLITE_OK)
+        return false;
+    for (; column >= 0; api->xPhraseNext(fts, &place, &column, &offset))
+        frequency += column == 0 ? kNameWeight : 1.0;
+    double words = query.lengths.wordsOf(api->xRowid(fts));
+    if (words == 0) {
+        int counted = 0;
+        if (api->xColumnSize(fts, -1, &counted) != SQLITE_OK)
+            return false;
+        words = counted;
+    }
+    score =
+        frequency * (kK1 + 1.0) / (frequency + kK1 * (1.0 - kB + kB * words / query.averageWords));
+    return true;
+}
+
+void score(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count,
+           sqlite3_value** values)
+{
+    RelevanceRank::Query* query = queryOf(context, count, values);
+    double value = 0;
+    if (!query)
+        return;
+    if (!scoreOf(api, fts, *query, value)) {
+        sqlite3_result_error_code(context, SQLITE_ERROR);
+        return;
+    }
+    sqlite3_result_double(context, value);
+}
+
+void best(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count,
+          sqlite3_value** values)
+{
+    RelevanceRank::Query* query = queryOf(context, count, values);
+    double value = 0;
+    if (!query)
+        return;
+    if (!scoreOf(api, fts, *query, value)) {
+        sqlite3_result_error_code(context, SQLITE_ERROR);
+        return;
+    }
+    query->best.offer(value, api->xRowid(fts));
+    sqlite3_result_null(context);
+}
+
+} // namespace
+
+RelevanceRank::RowLengthReader::RowLengthReader(const SqliteDb& db)
+{
+    // A catalogue of an older version has no lengths: every hit asks the index.
+    SqliteStmt exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'lengths'");
+    if (exists.step())
+        m_chunk = std::make_unique<SqliteStmt>(db, "SELECT words FROM lengths WHERE chunk = ?1");
+}
+
+std::uint32_t RelevanceRank::RowLengthReader::wordsOf(long long id)
+{
+    if (!m_chunk)
+        return 0;
+    const long long chunk = RowLengths::chunkOf(id);
+    auto found = m_chunks.find(chunk);
+    if (found == m_chunks.end()) {
+        m_chunk->bind(1, chunk);
+        std::string words = m_chunk->step() ? std::string(m_chunk->blob(0)) : std::string();
+        m_chunk->reset();
+        found = m_chunks.emplace(chunk, std::move(words)).first;
+    }
+    return RowLengths::at(found->second, id);
+}
+
+void RelevanceRank::BestHits::offer(double score, long long id)
+{
+    if (m_limit == 0)
+        return;
+    const std::pair<double, long long> hit{score, id};
+    if (m_heap.size() < m_limit) {
+        m_heap.push_back(hit);
+        std::push_heap(m_heap.begin(), m_heap.end(), betterThan);
+    } else if (betterThan(hit, m_heap.front())) {
+        std::pop_heap(m_heap.begin(), m_heap.end(), betterThan);
+        m_heap.back() = hit;
+        std::push_heap(m_heap.begin(), m_heap.end(), betterThan);
+    }
+}
+
+std::vector<long long> RelevanceRank::BestHits::take()
+{
+    std::sort(m_heap.begin(), m_heap.end(), betterThan);
+    std::vector<long long> ids;
+    ids.reserve(m_heap.size());
+    for (const auto& hit : m_heap)
+        ids.push_back(hit.second);
+    m_heap.clear();
+    return ids;
+}
+
+void RelevanceRank::registerFunctions(const SqliteDb& db)
+{
+    fts5_api* api = nullptr;
+    SqliteStmt find(db, "SELECT fts5(?1)");
+    sqlite3_bind_pointer(find.handle(), 1, &api, "fts5_api_ptr", nullptr);
+    find.step();
+    if (!api)
+        throw SqliteError(SQLITE_ERROR, "the full-text module is missing");
+    if (api->xCreateFunction(api, "lf_score", nullptr, score, nullptr) != SQLITE_OK ||
+        api->xCreateFunction(api, "lf_best", nullptr, best, nullptr) != SQLITE_OK)
+        throw SqliteError(SQLITE_ERROR, "cannot register the relevance functions");
+}
+
+void RelevanceRank::bindTo(SqliteStmt& statement, int index, Query& query)
+{
+    sqlite3_bind_pointer(statement.handle(), index, &query, kQueryType, nullptr);
+}

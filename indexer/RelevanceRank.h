@@ -1,0 +1,66 @@
+#pragma once
+
+#include "indexer/Sqlite.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Relevance as the catalogue's index would give it with bm25(text, 4.0, 1.0)
+// (a match in the name weighs four in the text), without its cost per hit: a
+// statement holds one phrase, so the phrase's weight across files is the same
+// for every hit and is left out, and each row's word count comes from the
+// catalogue's packed lengths, not from a lookup per hit.
+//
+// Two functions of the full-text table, registered on a connection by
+// registerFunctions:
+//   lf_score(text, ?)  the score of the current hit, higher is better
+//   lf_best(text, ?)   keeps the best hits seen so far in a BestHits
+// where ? is a RelevanceRank::Query bound with bindTo. A statement that uses
+// them runs on that connection only.
+namespace RelevanceRank {
+
+// Word counts of rows, read a chunk at a time from the catalogue's lengths
+// table as hits need them.
+class RowLengthReader
+{
+public:
+    explicit RowLengthReader(const SqliteDb& db);
+    // 0 when not known (a catalogue without the table, a damaged chunk).
+    std::uint32_t wordsOf(long long id);
+
+private:
+    std::unique_ptr<SqliteStmt> m_chunk; // null without the table
+    std::unordered_map<long long, std::string> m_chunks;
+};
+
+// The best hits of one scan: highest score first, equal scores by lower id.
+class BestHits
+{
+public:
+    explicit BestHits(size_t limit) : m_limit(limit) {}
+    void offer(double score, long long id);
+    // Best first; leaves it empty.
+    std::vector<long long> take();
+
+private:
+    size_t m_limit;
+    std::vector<std::pair<double, long long>> m_heap; // the worst kept on top
+};
+
+struct Query
+{
+    explicit Query(const SqliteDb& db, size_t limit = 0) : lengths(db), best(limit) {}
+    RowLengthReader lengths;
+    BestHits best;
+    double averageWords = 0; // of a row, over the whole catalogue; 0 until known
+};
+
+// Throws SqliteError when the connection has no full-text module.
+void registerFunctions(const SqliteDb& db);
+void bindTo(SqliteStmt& statement, int index, Query& query);
+
+} // namespace RelevanceRank

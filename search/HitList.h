@@ -1,0 +1,39 @@
+#pragma once
+
+#include "indexer/StatementProvider.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// One hit; a value the index did not deliver stays empty.
+struct ResultRow
+{
+    QString FILENAME;
+    QString PATH;
+    // Last-write time, days since 30.12.1899 local time.
+    std::optional<double> DATE;
+    // 64-bit: files of 2 GiB and more are ordinary.
+    std::optional<qint64> SIZE;
+    // The path as the file system names the file (PATH is it made readable);
+    // empty when that is PATH in UTF-8.
+    QByteArray nativePath = {};
+
+    QByteArray pathBytes() const { return nativePath.isEmpty() ? PATH.toUtf8() : nativePath; }
+};
+
+// What one search found, read a page at a time in the order the page asks
+// for. Never changed once made, so tables and the kept last search share it;
+// callable from any thread.
+class HitList
+{
+public:
+    virtual ~HitList() = default;
+    virtual qsizetype count() const = 0;
+    // At most n rows from position first on; a file that left the catalogue
+    // since the search is left out.
+    virtual std::vector<ResultRow> rows(HitOrder order, qsizetype first, qsizetype n) const = 0;
+    virtual bool containsPath(const QByteArray& nativePath) const = 0;
+};
