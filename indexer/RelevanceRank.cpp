@@ -96,10 +96,16 @@ void best(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* contex
 
 RelevanceRank::RowLengthReader::RowLengthReader(const SqliteDb& db)
 {
-    // A catalogue of an older version has no lengths: every hit asks the index.
+    // Without the table as written (gone, or of another shape) every hit asks
+    // the index.
     SqliteStmt exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'lengths'");
-    if (exists.step())
+    if (!exists.step())
+        return;
+    try {
         m_chunk = std::make_unique<SqliteStmt>(db, "SELECT words FROM lengths WHERE chunk = ?1");
+    } catch (const SqliteError&) {
+        m_chunk.reset();
+    }
 }
 
 std::uint32_t RelevanceRank::RowLengthReader::wordsOf(long long id)

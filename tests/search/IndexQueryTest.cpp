@@ -332,3 +332,67 @@ TEST(IndexQueryTest, CompactHitsOfTheCatalogueSortAsFullRowsDo)
     }
     EXPECT_EQ(table.rows(0, 6).size(), 5u);
 }
+
+// More hits than the first window: the last page, read at once or after every
+// page before it, holds what a sort of every hit would put there, in each
+// order; the search itself fetched only the first window.
+TEST(IndexQueryTest, PagesBeyondTheFirstWindowMatchTheFullSort)
+{
+    RealCatalog real;
+    {
+        FileCatalog catalog(real.path);
+        catalog.open();
+        catalog.begin();
+        for (int i = 0; i < 1100; ++i) {
+            // Names, sizes, dates and relevance all repeat, so ties are many.
+            const std::string name = "note-" + std::to_string(i % 97) + ".txt";
+            std::string text = i % 10 == 0 ? "ember ember" : "ember";
+            for (int word = 0; word < i % 10; ++word)
+                text += " filler";
+            catalog.put("/home/" + std::to_string(i % 13) + '/' + std::to_string(i) + '/' + name,
+                        name, FileStamp{i % 37, (i % 53) * 1000000000LL, 1, i}, text);
+        }
+        catalog.put("/home/other.txt", "other.txt", FileStamp{1, 1, 1, 9999}, "no match");
+        catalog.commit();
+    }
+    const StatementProvider provider(real.path);
+    std::vector<size_t> limits;
+    CatalogSource compact = CatalogSource::of(provider, [] { return QByteArray("1"); });
+    const auto first = compact.hits.first;
+    compact.hits.first = [&limits, first](const QString& statement, HitOrder order, size_t limit) {
+        limits.push_back(limit);
+        return first(statement, order, limit);
+    };
+    const IndexQuery query(compact);
+    const IndexQuery full([&](const QString& statement) { return provider.run(statement); });
+    const auto paths = [](const std::vector<ResultRow>& rows) {
+        QStringList out;
+        for (const ResultRow& row : rows)
+            out << row.PATH;
+        return out;
+    };
+    for (const char* key : {"relevancy", "filename", "path", "size", "date"}) {
+        SCOPED_TRACE(key);
+        ResultsTable reference;
+        full.LoadResults(QStringLiteral("ember"), QLatin1String(key), reference);
+        const QStringList expected = paths(reference.rows());
+        ASSERT_EQ(expected.size(), 1100);
+
+        // Straight to the last page, on a search of its own.
+        const IndexQuery fresh(compact);
+        ResultsTable jumped;
+        limits.clear();
+        ASSERT_TRUE(fresh.LoadResults(QStringLiteral("ember"), QLatin1String(key), jumped));
+        EXPECT_EQ(jumped.count(), 1100);
+        EXPECT_EQ(limits, std::vector<size_t>({CatalogHitList::kFirstWindow}));
+        EXPECT_EQ(paths(jumped.rows(1050, 100)), expected.mid(1050));
+
+        // Page by page: the window widens as the pages go on.
+        ResultsTable paged;
+        query.LoadResults(QStringLiteral("ember"), QLatin1String(key), paged);
+        QStringList seen;
+        for (qsizetype page = 0; page < paged.count(); page += 100)
+            seen += paths(paged.rows(page, 100));
+        EXPECT_EQ(seen, expected);
+    }
+}
