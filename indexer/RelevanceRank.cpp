@@ -3,6 +3,7 @@
 #include "indexer/RowLengths.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +31,34 @@ RelevanceRank::Query* queryOf(sqlite3_context* context, int count, sqlite3_value
     return query;
 }
 
+int countHit(const Fts5ExtensionApi*, Fts5Context*, void* hits)
+{
+    ++*static_cast<sqlite3_int64*>(hits);
+    return SQLITE_OK;
+}
+
+// What a match of each phrase weighs against the others (bm25's inverse
+// document frequency): the same for every hit, so worked out once per
+// statement. One phrase has nothing to be weighed against, and counting its
+// hits would cost a second pass over them.
+bool weighPhrases(const Fts5ExtensionApi* api, Fts5Context* fts, RelevanceRank::Query& query,
+                  sqlite3_int64 rows)
+{
+    const int phrases = api->xPhraseCount(fts);
+    query.phraseWeights.assign(static_cast<size_t>(std::max(phrases, 0)), 1.0);
+    if (phrases < 2)
+        return true;
+    for (int i = 0; i < phrases; ++i) {
+        sqlite3_int64 hits = 0;
+        if (api->xQueryPhrase(fts, i, &hits, countHit) != SQLITE_OK)
+            return false;
+        const double weight =
+            std::log((static_cast<double>(rows - hits) + 0.5) / (static_cast<double>(hits) + 0.5));
+        query.phraseWeights[static_cast<size_t>(i)] = weight > 0 ? weight : 1e-6;
+    }
+    return true;
+}
+
 // The hit's score; false when the index would not answer.
 bool scoreOf(const Fts5ExtensionApi* api, Fts5Context* fts, RelevanceRank::Query& query,
              double& score)
@@ -38,19 +67,10 @@ bool scoreOf(const Fts5ExtensionApi* api, Fts5Context* fts, RelevanceRank::Query
         sqlite3_int64 words = 0;
         sqlite3_int64 rows = 0;
         if (api->xColumnTotalSize(fts, -1, &words) != SQLITE_OK ||
-            api->xRowCount(fts, &rows) != SQLITE_OK)
+            api->xRowCount(fts, &rows) != SQLITE_OK || !weighPhrases(api, fts, query, rows))
             return false;
         query.averageWords = rows > 0 && words > 0 ? static_cast<double>(words) / rows : 1.0;
     }
-    // Every place the phrase stands, a match in the name weighing more.
-    double frequency = 0;
-    Fts5PhraseIter place;
-    int column = 0;
-    int offset = 0;
-    if (api->xPhraseFirst(fts, 0, &place, &column, &offset) != SQLITE_OK)
-        return false;
-    for (; column >= 0; api->xPhraseNext(fts, &place, &column, &offset))
-        frequency += column == 0 ? kNameWeight : 1.0;
     double words = query.lengths.wordsOf(api->xRowid(fts));
     if (words == 0) {
         int counted = 0;
@@ -58,8 +78,23 @@ bool scoreOf(const Fts5ExtensionApi* api, Fts5Context* fts, RelevanceRank::Query
             return false;
         words = counted;
     }
-    score =
-        frequency * (kK1 + 1.0) / (frequency + kK1 * (1.0 - kB + kB * words / query.averageWords));
+    // Written as the index's own function has it, so that equal hits score
+    // equal to the last bit.
+    score = 0;
+    for (size_t phrase = 0; phrase < query.phraseWeights.size(); ++phrase) {
+        // Every place the phrase stands, a match in the name weighing more.
+        double frequency = 0;
+        Fts5PhraseIter place;
+        int column = 0;
+        int offset = 0;
+        if (api->xPhraseFirst(fts, static_cast<int>(phrase), &place, &column, &offset) != SQLITE_OK)
+            return false;
+        for (; column >= 0; api->xPhraseNext(fts, &place, &column, &offset))
+            frequency += column == 0 ? kNameWeight : 1.0;
+        score += query.phraseWeights[phrase] *
+                 ((frequency * (kK1 + 1.0)) /
+                  (frequency + kK1 * (1 - kB + kB * words / query.averageWords)));
+    }
     return true;
 }
 

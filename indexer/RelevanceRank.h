@@ -10,10 +10,11 @@
 #include <vector>
 
 // Relevance as the catalogue's index would give it with bm25(text, 4.0, 1.0)
-// (a match in the name weighs four in the text), without its cost per hit: a
-// statement holds one phrase, so the phrase's weight across files is the same
-// for every hit and is left out, and each row's word count comes from the
-// catalogue's packed lengths, not from a lookup per hit.
+// (a match in the name weighs four in the text), without its cost per hit:
+// each row's word count comes from the catalogue's packed lengths, not from a
+// lookup per hit. The weight of each phrase across files is worked out once
+// per statement, and left out where there is only one (it is the same for
+// every hit then, and counting would cost a pass over them).
 //
 // Two functions of the full-text table, registered on a connection by
 // registerFunctions:
@@ -56,7 +57,8 @@ struct Query
     explicit Query(const SqliteDb& db, size_t limit = 0) : lengths(db), best(limit) {}
     RowLengthReader lengths;
     BestHits best;
-    double averageWords = 0; // of a row, over the whole catalogue; 0 until known
+    double averageWords = 0;           // of a row, over the whole catalogue; 0 until known
+    std::vector<double> phraseWeights; // known with averageWords
 };
 
 // Throws SqliteError when the connection has no full-text module.

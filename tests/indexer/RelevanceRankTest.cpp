@@ -1,3 +1,5 @@
+#include "indexer/RelevanceRank.h"
+
 #include "indexer/FileCatalog.h"
 #include "indexer/RowLengths.h"
 #include "indexer/StatementProvider.h"
@@ -157,6 +159,34 @@ TEST(RelevanceRankTest, BestHitsComeInTheIndexsOwnOrderTiesByLowerId)
     EXPECT_FALSE(idsOf(reading.handle(), "SELECT 1 FROM text WHERE text MATCH '\"ember\"'"
                                          " GROUP BY bm25(text, 4.0, 1.0) HAVING count(*) > 1")
                      .empty());
+}
+
+// Several phrases in one statement are weighed against each other as the
+// index weighs them: a rare one counts more.
+TEST(RelevanceRankTest, StatementsOfSeveralPhrasesRankAsTheIndexDoes)
+{
+    TestFolder folder;
+    const QString catalog = writeFixture(folder);
+    SqliteDb db;
+    db.open(FileCatalog::nativePath(catalog), SQLITE_OPEN_READONLY);
+    RelevanceRank::registerFunctions(db);
+    for (const char* match : {"ember ash", "ember OR glow", "\"red ember\" OR ash", "ash NOT glow",
+                              "ember OR ash OR glow OR file"}) {
+        SCOPED_TRACE(match);
+        RelevanceRank::Query rank(db);
+        SqliteStmt query(db, "SELECT rowid FROM text WHERE text MATCH ?1"
+                             " ORDER BY lf_score(text, ?2) DESC, rowid");
+        query.bindText(1, match);
+        RelevanceRank::bindTo(query, 2, rank);
+        std::vector<qint64> ids;
+        while (query.step())
+            ids.push_back(query.integer(0));
+        EXPECT_EQ(ids, idsOf(db.handle(),
+                             "SELECT rowid FROM text WHERE text MATCH ?1"
+                             " ORDER BY bm25(text, 4.0, 1.0), rowid",
+                             match));
+        EXPECT_GT(ids.size(), 3u);
+    }
 }
 
 TEST(RelevanceRankTest, VersionFourIsUpgradedWithItsLengthsAndRanksRightAway)
