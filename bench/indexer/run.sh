@@ -22,7 +22,8 @@ results="$work/results.tsv"
 
 # The corpus and the other tools come from Debian packages; installed here,
 # not by the project's package list, since only this benchmark needs them.
-doc_packages="cppreference-doc-en-html linux-doc openjdk-17-doc python3.11-doc"
+# The texlive manuals make it document-heavy: 464 PDFs, 177 MB.
+doc_packages="cppreference-doc-en-html linux-doc openjdk-17-doc python3.11-doc texlive-latex-base-doc texlive-latex-recommended-doc"
 tool_packages="tracker tracker-miner-fs tracker-extract recoll ripgrep time sqlite3 dbus libglib2.0-bin"
 sudo=""; [[ $(id -u) == 0 ]] || sudo=sudo
 missing=$(for p in $doc_packages $tool_packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
@@ -35,19 +36,21 @@ fi
 # files. Links are dropped, not resolved: most point at another package's
 # folder (five openjdk packages share one API tree), and resolving them would
 # index the same documents several times over.
-if [[ ! -f "$work/corpus.done" ]]; then
+# Made anew when the packages change.
+if [[ "$(cat "$work/corpus.done" 2>/dev/null)" != "$doc_packages" ]]; then
   rm -rf "$corpus"; mkdir -p "$corpus"
   for source in /usr/share/doc /usr/share/cppreference/doc; do
     [[ -d $source ]] && cp -r --no-dereference "$source" "$corpus/$(echo "${source#/usr/share/}" | tr / _)" 2>/dev/null || true
   done
   find "$corpus" -type l -delete
   find "$corpus" -name '.*' -prune -exec rm -rf {} + 2>/dev/null || true
-  touch "$work/corpus.done"
+  echo "$doc_packages" >"$work/corpus.done"
 fi
 files=$(find "$corpus" -type f | wc -l)
 bytes=$(du -sb "$corpus" | cut -f1)
 mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
-echo "corpus: $corpus, $files files, $mb MB (cppreference, linux-doc, openjdk-17-doc, python3.11-doc, /usr/share/doc)"
+pdfs=$(find "$corpus" -type f -name '*.pdf' | wc -l)
+echo "corpus: $corpus, $files files ($pdfs PDF), $mb MB ($doc_packages, /usr/share/doc)"
 # Warm the page cache, so every tool reads from memory alike.
 tar cf - "$corpus" 2>/dev/null | cat >/dev/null
 
