@@ -98,33 +98,35 @@ bool scoreOf(const Fts5ExtensionApi* api, Fts5Context* fts, RelevanceRank::Query
     return true;
 }
 
+// The query of a hit being scored, or null when an error was made its result.
+RelevanceRank::Query* scored(const Fts5ExtensionApi* api, Fts5Context* fts,
+                             sqlite3_context* context, int count, sqlite3_value** values,
+                             double& value)
+{
+    RelevanceRank::Query* query = queryOf(context, count, values);
+    if (query && !scoreOf(api, fts, *query, value)) {
+        sqlite3_result_error_code(context, SQLITE_ERROR);
+        return nullptr;
+    }
+    return query;
+}
+
 void score(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count,
            sqlite3_value** values)
 {
-    RelevanceRank::Query* query = queryOf(context, count, values);
     double value = 0;
-    if (!query)
-        return;
-    if (!scoreOf(api, fts, *query, value)) {
-        sqlite3_result_error_code(context, SQLITE_ERROR);
-        return;
-    }
-    sqlite3_result_double(context, value);
+    if (scored(api, fts, context, count, values, value))
+        sqlite3_result_double(context, value);
 }
 
 void best(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count,
           sqlite3_value** values)
 {
-    RelevanceRank::Query* query = queryOf(context, count, values);
     double value = 0;
-    if (!query)
-        return;
-    if (!scoreOf(api, fts, *query, value)) {
-        sqlite3_result_error_code(context, SQLITE_ERROR);
-        return;
+    if (RelevanceRank::Query* query = scored(api, fts, context, count, values, value)) {
+        query->best.offer(value, api->xRowid(fts));
+        sqlite3_result_null(context);
     }
-    query->best.offer(value, api->xRowid(fts));
-    sqlite3_result_null(context);
 }
 
 } // namespace
