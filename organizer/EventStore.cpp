@@ -4,18 +4,12 @@
 #include "organizer/OrganizerLog.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QUuid>
 
-#include <sqlite3.h>
 #include <utility>
 
 namespace {
-
-// Long enough to ride out another process's transaction, short enough not
-// to freeze the window for good.
-constexpr int kBusyTimeoutMs = 3000;
 
 // The columns every organizer database has had; a file without them is not ours.
 const char* const kDocumentedColumns =
@@ -56,81 +50,13 @@ bool hasOwnUid(const CalendarEvent& event)
 
 } // namespace
 
-// A prepared statement that finalizes itself; binds are 1-based like SQLite's.
-class EventStore::Statement
-{
-public:
-    Statement(const EventStore& store, const QString& sql) : m_store(store)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(store.m_db, text.constData(), static_cast<int>(text.size()), &m_stmt,
-                               nullptr) != SQLITE_OK)
-            store.fail(QStringLiteral("prepare"));
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(int index, const QString& text)
-    {
-        if (text.isNull()) {
-            sqlite3_bind_null(m_stmt, index);
-            return;
-        }
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
-                          SQLITE_TRANSIENT);
-    }
-    void bind(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index, value); }
-    void bindId(int index, qint64 value)
-    {
-        if (value == 0)
-            sqlite3_bind_null(m_stmt, index);
-        else
-            sqlite3_bind_int64(m_stmt, index, value);
-    }
-    // True while there is a row.
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            m_store.fail(QStringLiteral("step"));
-        return false;
-    }
-    QString text(int column) const
-    {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
-
-private:
-    const EventStore& m_store;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
 EventStore EventStore::openFile(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        throw StoreError(QStringLiteral("The organizer database \"%1\" does not exist.")
-                             .arg(path)
-                             .toStdString());
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close(db);
-        throw StoreError(QStringLiteral("Cannot open \"%1\": %2").arg(path, message).toStdString());
-    }
-    EventStore store(db);
+    EventStore store(StoreConnection::openFile(path));
     // Fails on a file that is not a database or has no complete Events table.
     {
-        Statement check(store, QStringLiteral("SELECT %1 FROM Events LIMIT 0")
-                                   .arg(QString::fromLatin1(kDocumentedColumns)));
+        StoreStatement check(store.m_connection, QStringLiteral("SELECT %1 FROM Events LIMIT 0")
+                                                     .arg(QString::fromLatin1(kDocumentedColumns)));
         check.step();
     }
     try {
@@ -146,13 +72,8 @@ EventStore EventStore::openFile(const QString& path)
 
 EventStore EventStore::openInMemory()
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw StoreError("Cannot open an in-memory database");
-    }
-    EventStore store(db);
-    store.exec(schemaSql().toUtf8().constData());
+    EventStore store(StoreConnection::openInMemory());
+    store.m_connection.exec(schemaSql().toUtf8().constData());
     store.m_hasUid = true;
     return store;
 }
@@ -172,90 +93,33 @@ QString EventStore::schemaSql()
     return QString::fromUtf8(file.readAll());
 }
 
-EventStore::EventStore(sqlite3* db) : m_db(db)
-{
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    sqlite3_extended_result_codes(m_db, 1);
-}
+EventStore::EventStore(StoreConnection connection) : m_connection(std::move(connection)) {}
 
-EventStore::EventStore(EventStore&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_seenDataVersion(other.m_seenDataVersion),
-      m_hasUid(other.m_hasUid)
-{}
-
-EventStore& EventStore::operator=(EventStore&& other) noexcept
-{
-    if (this != &other) {
-        sqlite3_close(m_db);
-        m_db = std::exchange(other.m_db, nullptr);
-        m_seenDataVersion = other.m_seenDataVersion;
-        m_hasUid = other.m_hasUid;
-    }
-    return *this;
-}
-
-EventStore::~EventStore()
-{
-    sqlite3_close(m_db);
-}
+EventStore::EventStore(EventStore&& other) noexcept = default;
+EventStore& EventStore::operator=(EventStore&& other) noexcept = default;
+EventStore::~EventStore() = default;
 
 void EventStore::setBusyTimeout(int milliseconds)
 {
-    sqlite3_busy_timeout(m_db, milliseconds);
-}
-
-void EventStore::fail(const QString& what) const
-{
-    const int code = sqlite3_errcode(m_db);
-    QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
-        message = QStringLiteral("The organizer database is in use by another program (%1).")
-                      .arg(message);
-    qCWarning(lcOrganizer).noquote() << "database" << what << "failed:" << message;
-    throw StoreError(message.toStdString());
-}
-
-void EventStore::exec(const char* sql) const
-{
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        sqlite3_free(error);
-        fail(QString::fromLatin1(sql).section(QLatin1Char(' '), 0, 1));
-    }
+    m_connection.setBusyTimeout(milliseconds);
 }
 
 void EventStore::transaction(const std::function<void()>& body)
 {
-    // Inside a transaction already: a savepoint, so that a failing part
-    // undoes only itself and the outer transaction decides.
-    if (!sqlite3_get_autocommit(m_db)) {
-        exec("SAVEPOINT part");
-        try {
-            body();
-            exec("RELEASE part");
-        } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK TO part; RELEASE part", nullptr, nullptr, nullptr);
-            throw;
-        }
+    if (m_hasUid || m_connection.inTransaction()) {
+        m_connection.transaction(body);
         return;
     }
-    // IMMEDIATE takes the write lock up front, so a busy database is waited
-    // for before anything is changed.
-    exec("BEGIN IMMEDIATE");
     // A file that could not be given the UID column at its open (busy,
     // read-only then) gets it with its first change.
-    const bool addingUid = !m_hasUid;
     try {
-        if (addingUid) {
-            exec("ALTER TABLE Events ADD COLUMN UID TEXT");
+        m_connection.transaction([&] {
+            m_connection.exec("ALTER TABLE Events ADD COLUMN UID TEXT");
             m_hasUid = true;
-        }
-        body();
-        exec("COMMIT");
+            body();
+        });
     } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (addingUid)
-            m_hasUid = false;
+        m_hasUid = false;
         throw;
     }
 }
@@ -291,16 +155,16 @@ qint64 EventStore::insert(CalendarEvent& event)
     if (event.uid.isEmpty() && hasOwnUid(event))
         event.uid = newUid();
     transaction([&] {
-        Statement statement(
-            *this, QStringLiteral("INSERT INTO Events (Start, Finish, Caption, Message, "
-                                  "Location, Type, Options, State, LabelColor, ParentID, "
-                                  "RecurrenceIndex, RecurrenceInfo, ReminderDate, "
-                                  "ReminderMinutes, ActualStart, ActualFinish, "
-                                  "OriginalStart, UID) VALUES "
-                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        StoreStatement statement(
+            m_connection, QStringLiteral("INSERT INTO Events (Start, Finish, Caption, Message, "
+                                         "Location, Type, Options, State, LabelColor, ParentID, "
+                                         "RecurrenceIndex, RecurrenceInfo, ReminderDate, "
+                                         "ReminderMinutes, ActualStart, ActualFinish, "
+                                         "OriginalStart, UID) VALUES "
+                                         "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         bindEvent(statement, event);
         statement.step();
-        event.id = sqlite3_last_insert_rowid(m_db);
+        event.id = m_connection.lastInsertId();
     });
     return event.id;
 }
@@ -308,14 +172,15 @@ qint64 EventStore::insert(CalendarEvent& event)
 void EventStore::update(const CalendarEvent& event)
 {
     transaction([&] {
-        Statement statement(*this, QStringLiteral("UPDATE Events SET Start = ?, Finish = ?, "
-                                                  "Caption = ?, Message = ?, Location = ?, "
-                                                  "Type = ?, Options = ?, State = ?, "
-                                                  "LabelColor = ?, ParentID = ?, "
-                                                  "RecurrenceIndex = ?, RecurrenceInfo = ?, "
-                                                  "ReminderDate = ?, ReminderMinutes = ?, "
-                                                  "ActualStart = ?, ActualFinish = ?, "
-                                                  "OriginalStart = ?, UID = ? WHERE ID = ?"));
+        StoreStatement statement(m_connection,
+                                 QStringLiteral("UPDATE Events SET Start = ?, Finish = ?, "
+                                                "Caption = ?, Message = ?, Location = ?, "
+                                                "Type = ?, Options = ?, State = ?, "
+                                                "LabelColor = ?, ParentID = ?, "
+                                                "RecurrenceIndex = ?, RecurrenceInfo = ?, "
+                                                "ReminderDate = ?, ReminderMinutes = ?, "
+                                                "ActualStart = ?, ActualFinish = ?, "
+                                                "OriginalStart = ?, UID = ? WHERE ID = ?"));
         bindEvent(statement, event);
         statement.bind(19, event.id);
         statement.step();
@@ -325,8 +190,8 @@ void EventStore::update(const CalendarEvent& event)
 void EventStore::remove(qint64 id)
 {
     transaction([&] {
-        Statement statement(*this,
-                            QStringLiteral("DELETE FROM Events WHERE ID = ?1 OR ParentID = ?1"));
+        StoreStatement statement(
+            m_connection, QStringLiteral("DELETE FROM Events WHERE ID = ?1 OR ParentID = ?1"));
         statement.bind(1, id);
         statement.step();
     });
@@ -335,10 +200,10 @@ void EventStore::remove(qint64 id)
 std::vector<CalendarEvent> EventStore::selectEvents(const QString& where,
                                                     const std::vector<QString>& binds) const
 {
-    Statement statement(*this,
-                        QStringLiteral("SELECT %1%2 FROM Events %3 ORDER BY Start, ID")
-                            .arg(QString::fromLatin1(kColumns),
-                                 m_hasUid ? QStringLiteral("UID") : QStringLiteral("NULL"), where));
+    StoreStatement statement(
+        m_connection, QStringLiteral("SELECT %1%2 FROM Events %3 ORDER BY Start, ID")
+                          .arg(QString::fromLatin1(kColumns),
+                               m_hasUid ? QStringLiteral("UID") : QStringLiteral("NULL"), where));
     for (std::size_t i = 0; i < binds.size(); ++i)
         statement.bind(static_cast<int>(i) + 1, binds[i]);
     std::vector<CalendarEvent> events;
@@ -411,9 +276,10 @@ std::vector<CalendarEvent> EventStore::seriesRows() const
 std::vector<UpcomingRow> EventStore::finishWindow(const QDateTime& near, const QDateTime& far,
                                                   int limit) const
 {
-    Statement statement(*this, QStringLiteral("SELECT Finish, Caption, Message FROM Events "
-                                              "WHERE Finish BETWEEN ?1 AND ?2 AND Type IN (0, 2) "
-                                              "ORDER BY Finish ASC, ID ASC LIMIT ?3"));
+    StoreStatement statement(m_connection,
+                             QStringLiteral("SELECT Finish, Caption, Message FROM Events "
+                                            "WHERE Finish BETWEEN ?1 AND ?2 AND Type IN (0, 2) "
+                                            "ORDER BY Finish ASC, ID ASC LIMIT ?3"));
     statement.bind(1, EventTime::toText(EventTime::toSeconds(near)));
     statement.bind(2, EventTime::toText(EventTime::toSeconds(far)));
     statement.bind(3, static_cast<qint64>(limit));
@@ -426,8 +292,8 @@ std::vector<UpcomingRow> EventStore::finishWindow(const QDateTime& near, const Q
 
 std::optional<QDateTime> EventStore::firstFinishFrom(const QDateTime& near) const
 {
-    Statement statement(*this, QStringLiteral("SELECT MIN(Finish) FROM Events "
-                                              "WHERE Finish >= ? AND Type IN (0, 2)"));
+    StoreStatement statement(m_connection, QStringLiteral("SELECT MIN(Finish) FROM Events "
+                                                          "WHERE Finish >= ? AND Type IN (0, 2)"));
     statement.bind(1, EventTime::toText(EventTime::toSeconds(near)));
     if (!statement.step() || statement.isNull(0))
         return std::nullopt;
@@ -446,9 +312,10 @@ std::vector<CalendarEvent> EventStore::dueReminders(const QDateTime& now) const
 
 std::optional<QDateTime> EventStore::nextReminderAfter(const QDateTime& now) const
 {
-    Statement statement(*this, QStringLiteral("SELECT MIN(ReminderDate) FROM Events "
-                                              "WHERE (Options & 2) != 0 AND Type != 3 AND "
-                                              "ReminderDate > ?"));
+    StoreStatement statement(m_connection,
+                             QStringLiteral("SELECT MIN(ReminderDate) FROM Events "
+                                            "WHERE (Options & 2) != 0 AND Type != 3 AND "
+                                            "ReminderDate > ?"));
     statement.bind(1, EventTime::toText(EventTime::toSeconds(now)));
     if (!statement.step() || statement.isNull(0))
         return std::nullopt;
@@ -461,8 +328,8 @@ std::optional<QDateTime> EventStore::nextReminderAfter(const QDateTime& now) con
 void EventStore::setReminder(qint64 id, const QDateTime& due, const QDateTime& occurrenceStart)
 {
     transaction([&] {
-        Statement statement(*this, QStringLiteral("UPDATE Events SET ReminderDate = ?, "
-                                                  "ActualStart = ? WHERE ID = ?"));
+        StoreStatement statement(m_connection, QStringLiteral("UPDATE Events SET ReminderDate = ?, "
+                                                              "ActualStart = ? WHERE ID = ?"));
         statement.bind(1, nullableText(due));
         statement.bind(2, nullableText(occurrenceStart));
         statement.bind(3, id);
@@ -472,7 +339,7 @@ void EventStore::setReminder(qint64 id, const QDateTime& due, const QDateTime& o
 
 bool EventStore::hasColumn(const char* name) const
 {
-    Statement statement(*this, QStringLiteral("PRAGMA table_info(Events)"));
+    StoreStatement statement(m_connection, QStringLiteral("PRAGMA table_info(Events)"));
     while (statement.step())
         if (statement.text(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return true;
@@ -487,7 +354,7 @@ void EventStore::upgrade()
         // The transaction adds the UID column too.
         qCInfo(lcOrganizer) << "keying the changed and deleted occurrences by their start";
         transaction([&] {
-            exec("ALTER TABLE Events ADD COLUMN OriginalStart TEXT");
+            m_connection.exec("ALTER TABLE Events ADD COLUMN OriginalStart TEXT");
             apply(adoption());
         });
         m_seenDataVersion = dataVersion();
@@ -511,7 +378,8 @@ void EventStore::assignUids()
     transaction([&] {
         for (CalendarEvent& event : selectEvents(
                  QStringLiteral("WHERE Type IN (0, 1) AND (UID IS NULL OR UID = '')"), {})) {
-            Statement statement(*this, QStringLiteral("UPDATE Events SET UID = ? WHERE ID = ?"));
+            StoreStatement statement(m_connection,
+                                     QStringLiteral("UPDATE Events SET UID = ? WHERE ID = ?"));
             statement.bind(1, newUid());
             statement.bind(2, event.id);
             statement.step();
@@ -533,7 +401,7 @@ void EventStore::adoptForeignRows()
 
 qint64 EventStore::dataVersion() const
 {
-    Statement statement(*this, QStringLiteral("PRAGMA data_version"));
+    StoreStatement statement(m_connection, QStringLiteral("PRAGMA data_version"));
     return statement.step() ? statement.integer(0) : 0;
 }
 
@@ -550,9 +418,9 @@ std::vector<EventStore::Rewrite> EventStore::adoption() const
         foreign << QStringLiteral("%1 NOT GLOB %2")
                        .arg(QString::fromLatin1(column), QString::fromLatin1(kStoredFormGlob));
     }
-    Statement select(
-        *this, QStringLiteral("SELECT ID, %1 FROM Events WHERE %2")
-                   .arg(columns.join(QStringLiteral(", ")), foreign.join(QStringLiteral(" OR "))));
+    StoreStatement select(m_connection, QStringLiteral("SELECT ID, %1 FROM Events WHERE %2")
+                                            .arg(columns.join(QStringLiteral(", ")),
+                                                 foreign.join(QStringLiteral(" OR "))));
     while (select.step())
         for (int i = 0; i < int(std::size(kTimeColumns)); ++i) {
             const QString text = select.text(i + 1);
@@ -579,8 +447,8 @@ std::vector<EventStore::Rewrite> EventStore::adoption() const
 void EventStore::apply(const std::vector<Rewrite>& rewrites)
 {
     for (const Rewrite& rewrite : rewrites) {
-        Statement update(*this, QStringLiteral("UPDATE Events SET %1 = ? WHERE ID = ?")
-                                    .arg(QString::fromLatin1(rewrite.column)));
+        StoreStatement update(m_connection, QStringLiteral("UPDATE Events SET %1 = ? WHERE ID = ?")
+                                                .arg(QString::fromLatin1(rewrite.column)));
         update.bind(1, rewrite.text);
         update.bind(2, rewrite.id);
         update.step();

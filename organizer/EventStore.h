@@ -1,6 +1,7 @@
 #pragma once
 
 #include "organizer/CalendarEvent.h"
+#include "organizer/StoreConnection.h"
 #include "organizer/UpcomingSource.h"
 
 #include <QDateTime>
@@ -8,18 +9,7 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
-
-// A failure of the organizer database, with SQLite's message.
-class StoreError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The organizer database: the Events table in one SQLite file. Every change is
 // one transaction; a database locked by another process is waited for a few
@@ -92,9 +82,7 @@ public:
     void setReminder(qint64 id, const QDateTime& due, const QDateTime& occurrenceStart);
 
 private:
-    explicit EventStore(sqlite3* db);
-    class Statement;
-    void exec(const char* sql) const;
+    explicit EventStore(StoreConnection connection);
     // Adds what later versions keep and adopts the rows of other writers, in
     // one transaction: a killed process leaves the file as it was.
     void upgrade();
@@ -111,9 +99,8 @@ private:
     void apply(const std::vector<Rewrite>& rewrites);
     std::vector<CalendarEvent> selectEvents(const QString& where,
                                             const std::vector<QString>& binds) const;
-    [[noreturn]] void fail(const QString& what) const;
 
-    sqlite3* m_db = nullptr;
+    StoreConnection m_connection;
     // SQLite's count of other connections' commits when rows were last adopted.
     qint64 m_seenDataVersion = -1;
     // Whether the Events table has the UID column yet.

@@ -2,6 +2,7 @@
 
 #include "organizer/CalendarLocale.h"
 #include "organizer/CalendarPalette.h"
+#include "organizer/EventActions.h"
 #include "organizer/SchedulerControl.h"
 
 #include <QContextMenuEvent>
@@ -193,24 +194,24 @@ void MonthView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (const auto occurrence = occurrenceAt(pos)) {
-        m_owner.openOccurrence(*occurrence);
+        m_owner.actions().openOccurrence(*occurrence);
         return;
     }
     if (const auto day = dayAt(pos))
-        m_owner.newEvent(QDateTime(*day, QTime(0, 0)), QDateTime(day->addDays(1), QTime(0, 0)),
-                         true);
+        m_owner.actions().newEvent(QDateTime(*day, QTime(0, 0)),
+                                   QDateTime(day->addDays(1), QTime(0, 0)), true);
 }
 
 void MonthView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (const auto occurrence = occurrenceAt(event->pos())) {
         m_owner.selectOccurrence(&*occurrence);
-        m_owner.showContextMenu(event->globalPos(), &*occurrence);
+        m_owner.actions().showContextMenu(event->globalPos(), &*occurrence);
         return;
     }
     if (const auto day = dayAt(event->pos());
         day && !(QDateTime(*day, QTime(0, 0)) >= m_owner.selectionStart() &&
                  QDateTime(*day, QTime(0, 0)) < m_owner.selectionFinish()))
         m_owner.setSelection(QDateTime(*day, QTime(0, 0)), QDateTime(day->addDays(1), QTime(0, 0)));
-    m_owner.showContextMenu(event->globalPos(), nullptr);
+    m_owner.actions().showContextMenu(event->globalPos(), nullptr);
 }

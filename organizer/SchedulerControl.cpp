@@ -2,8 +2,7 @@
 
 #include "organizer/CalendarLocale.h"
 #include "organizer/DateNavigator.h"
-#include "organizer/EventEditing.h"
-#include "organizer/EventEditorDialog.h"
+#include "organizer/EventActions.h"
 #include "organizer/EventStore.h"
 #include "organizer/MonthView.h"
 #include "organizer/OrganizerLog.h"
@@ -17,9 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,9 +24,7 @@ SchedulerControl::SchedulerControl(const Clock& clock, QWidget* parent)
     : QWidget(parent), m_clock(clock)
 {
     setObjectName(QStringLiteral("Scheduler"));
-    m_runDialog = [](QDialog& dialog) {
-        return dialog.exec();
-    };
+    m_actions = new EventActions(*this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -284,6 +278,13 @@ bool SchedulerControl::isSelected(const Occurrence& occurrence) const
            m_selected->index == occurrence.index;
 }
 
+void SchedulerControl::eventsStored()
+{
+    m_selected.reset();
+    reload();
+    emit eventsChanged();
+}
+
 void SchedulerControl::keyPressEvent(QKeyEvent* event)
 {
     // A view passed the key on unaccepted: taken here, it goes no further.
@@ -304,16 +305,16 @@ bool SchedulerControl::handleKey(QKeyEvent* event)
     case Qt::Key_Delete:
         if (m_selected) {
             const Occurrence chosen = *m_selected;
-            deleteOccurrence(chosen);
+            m_actions->deleteOccurrence(chosen);
         }
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (m_selected) {
             const Occurrence chosen = *m_selected;
-            openOccurrence(chosen);
+            m_actions->openOccurrence(chosen);
         } else {
-            newEventFromSelection();
+            m_actions->newEventFromSelection();
         }
         return true;
     case Qt::Key_T:
@@ -436,232 +437,4 @@ bool SchedulerControl::cycleSelected(bool forward)
     const int next = (at + (forward ? 1 : count)) % (count + 1);
     selectOccurrence(next == count ? nullptr : &within[std::size_t(next)]);
     return true;
-}
-
-void SchedulerControl::applyChange(const std::function<void()>& change)
-{
-    if (!m_store) {
-        QMessageBox::warning(this, tr("Reminder"),
-                             tr("The organizer database is not open; the event was not saved."));
-        return;
-    }
-    try {
-        change();
-    } catch (const StoreError& error) {
-        // Nothing was changed: each change is one transaction.
-        QMessageBox::warning(this, tr("Reminder"), QString::fromUtf8(error.what()));
-    }
-    m_selected.reset();
-    reload();
-    emit eventsChanged();
-}
-
-std::optional<bool> SchedulerControl::askOccurrence(const QString& action,
-                                                    const CalendarEvent& event)
-{
-    if (m_askOccurrence)
-        return m_askOccurrence(action);
-    QMessageBox box(QMessageBox::Question, tr("Reminder"),
-                    tr("\"%1\" is one occurrence of a recurring event. %2 only this occurrence or "
-                       "the whole series?")
-                        .arg(subjectOf(event), action),
-                    QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* one = box.addButton(tr("This occurrence"), QMessageBox::AcceptRole);
-    one->setObjectName(QStringLiteral("ThisOccurrence"));
-    QPushButton* series = box.addButton(tr("The series"), QMessageBox::AcceptRole);
-    series->setObjectName(QStringLiteral("TheSeries"));
-    box.addButton(QMessageBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
-    box.setDefaultButton(one);
-    m_runDialog(box);
-    if (box.clickedButton() == one)
-        return true;
-    if (box.clickedButton() == series)
-        return false;
-    return std::nullopt;
-}
-
-bool SchedulerControl::confirm(const QString& question, const QString& action)
-{
-    QMessageBox box(QMessageBox::Question, tr("Reminder"), question, QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(action, QMessageBox::AcceptRole);
-    yes->setObjectName(QStringLiteral("Confirm"));
-    QPushButton* no = box.addButton(QMessageBox::Cancel);
-    no->setObjectName(QStringLiteral("Cancel"));
-    // Enter alone never destroys anything.
-    box.setDefaultButton(no);
-    m_runDialog(box);
-    return box.clickedButton() == yes;
-}
-
-QString SchedulerControl::subjectOf(const CalendarEvent& event)
-{
-    return event.caption.isEmpty() ? tr("(No subject)") : event.caption;
-}
-
-void SchedulerControl::newEvent(const QDateTime& start, const QDateTime& finish, bool allDay)
-{
-    CalendarEvent event;
-    event.start = start;
-    event.finish = finish;
-    event.setOption(EventOption::AllDay, allDay);
-    event.setOption(EventOption::ReminderOn, true);
-    event.reminderMinutes = 15;
-    EventEditorDialog dialog(event, true, this);
-    if (m_runDialog(dialog) != QDialog::Accepted)
-        return;
-    const CalendarEvent edited = dialog.event();
-    applyChange([&] { EventEditing::create(*m_store, edited, now()); });
-}
-
-void SchedulerControl::newEventFromSelection()
-{
-    const QDateTime start = selectionStart();
-    const QDateTime finish = selectionFinish();
-    const bool wholeDays =
-        start.time() == QTime(0, 0) && finish.time() == QTime(0, 0) && start.daysTo(finish) >= 1;
-    newEvent(start, finish, wholeDays);
-}
-
-void SchedulerControl::refuseChange(const CalendarEvent& event)
-{
-    QMessageBox box(QMessageBox::Information, tr("Reminder"),
-                    tr("\"%1\" belongs to the subscribed calendar \"%2\": it is changed where "
-                       "that calendar is published, not here.")
-                        .arg(subjectOf(event), m_subscribed
-                                                   ? m_subscribed->calendarName(event.subscription)
-                                                   : QString()),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("ReadOnlyEvent"));
-    box.setTextFormat(Qt::PlainText);
-    m_runDialog(box);
-}
-
-void SchedulerControl::openOccurrence(const Occurrence& occurrence)
-{
-    if (occurrence.event.readOnly()) {
-        // To look at, not to change.
-        CalendarEvent shown = occurrence.event;
-        shown.start = occurrence.start;
-        shown.finish = occurrence.finish;
-        EventEditorDialog dialog(shown, false, this);
-        dialog.setReadOnly(m_subscribed ? m_subscribed->calendarName(shown.subscription)
-                                        : QString());
-        m_runDialog(dialog);
-        return;
-    }
-    const bool generated = occurrence.event.type == EventType::Series && occurrence.inSeries();
-    bool onlyThis = occurrence.event.type == EventType::ChangedOccurrence;
-    if (generated) {
-        const auto choice = askOccurrence(tr("Open"), occurrence.event);
-        if (!choice)
-            return;
-        onlyThis = *choice;
-    }
-    CalendarEvent shown = occurrence.event;
-    if (onlyThis) {
-        shown.start = occurrence.start;
-        shown.finish = occurrence.finish;
-    }
-    for (;;) {
-        EventEditorDialog dialog(shown, !onlyThis, this);
-        if (m_runDialog(dialog) != QDialog::Accepted)
-            return;
-        const CalendarEvent edited = dialog.event();
-        if (!onlyThis && m_store && !confirmSeriesEdit(edited)) {
-            // Back to the editor with what was typed, to change or cancel.
-            shown = edited;
-            continue;
-        }
-        applyChange([&] {
-            if (onlyThis)
-                EventEditing::saveOccurrence(*m_store, occurrence, edited, now());
-            else
-                EventEditing::save(*m_store, edited, now());
-        });
-        return;
-    }
-}
-
-bool SchedulerControl::confirmSeriesEdit(const CalendarEvent& edited)
-{
-    std::size_t dropped = 0;
-    try {
-        dropped = EventEditing::droppedBySave(*m_store, edited).size();
-    } catch (const StoreError& error) {
-        qCWarning(lcOrganizer) << "cannot check the series' occurrences:" << error.what();
-    }
-    if (dropped == 0)
-        return true;
-    return confirm(
-        (edited.recurrenceInfo.isEmpty()
-             ? tr("\"%1\" will no longer repeat. %2 of it that you changed or deleted will be "
-                  "removed.")
-             : tr("With this change, %2 of \"%1\" that you changed or deleted no longer fall "
-                  "on the series and will be removed."))
-                .arg(subjectOf(edited), countText(qint64(dropped), "occurrence", "occurrences")) +
-            QStringLiteral("\n\n") + tr("Save anyway?"),
-        tr("Save"));
-}
-
-void SchedulerControl::deleteOccurrence(const Occurrence& occurrence)
-{
-    if (occurrence.event.readOnly()) {
-        refuseChange(occurrence.event);
-        return;
-    }
-    if (occurrence.inSeries()) {
-        const auto choice = askOccurrence(tr("Delete"), occurrence.event);
-        if (!choice)
-            return;
-        if (!*choice) {
-            const qint64 seriesId = occurrence.seriesId();
-            applyChange([&] { EventEditing::removeSeries(*m_store, seriesId); });
-            return;
-        }
-    } else if (!confirm(tr("Delete \"%1\"?").arg(subjectOf(occurrence.event)), tr("Delete"))) {
-        return;
-    }
-    selectOccurrence(nullptr);
-    applyChange([&] { EventEditing::removeOccurrence(*m_store, occurrence, now()); });
-}
-
-void SchedulerControl::reschedule(const Occurrence& occurrence, const QDateTime& start,
-                                  const QDateTime& finish)
-{
-    if (occurrence.event.readOnly())
-        return;
-    applyChange([&] { EventEditing::reschedule(*m_store, occurrence, start, finish, now()); });
-    setSelection(start, finish);
-}
-
-void SchedulerControl::showContextMenu(const QPoint& globalPos, const Occurrence* occurrence)
-{
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("SchedulerMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (occurrence) {
-        const Occurrence chosen = *occurrence;
-        menu->addAction(tr("&Open"), this, [this, chosen] { openOccurrence(chosen); })
-            ->setObjectName(QStringLiteral("OpenEvent"));
-        if (!chosen.event.readOnly())
-            menu->addAction(tr("&Delete"), this, [this, chosen] { deleteOccurrence(chosen); })
-                ->setObjectName(QStringLiteral("DeleteEvent"));
-    } else {
-        menu->addAction(tr("&New Event"), this, [this] { newEventFromSelection(); })
-            ->setObjectName(QStringLiteral("NewEvent"));
-        menu->addAction(tr("New &All Day Event"), this,
-                        [this] {
-                            const QDate day = selectionStart().date();
-                            const QDate last = std::max(day, selectionFinish().addSecs(-1).date());
-                            newEvent(QDateTime(day, QTime(0, 0)),
-                                     QDateTime(last.addDays(1), QTime(0, 0)), true);
-                        })
-            ->setObjectName(QStringLiteral("NewAllDayEvent"));
-        menu->addSeparator();
-        menu->addAction(tr("Go to &Today"), this, [this] { GoToDate(now().date()); })
-            ->setObjectName(QStringLiteral("GoToToday"));
-    }
-    menu->popup(globalPos);
 }

@@ -10,16 +10,17 @@
 
 class Clock;
 class DateNavigator;
+class EventActions;
 class EventStore;
-class QDialog;
 class QLabel;
 class QStackedWidget;
 class CalendarView;
 class SubscribedSource;
 
 // The calendar control ("Scheduler"): the views over the organizer's events,
-// the date navigator, the time selection, and event creation, editing, moving
-// and deletion. Every change made here is announced by eventsChanged().
+// the date navigator, the time selection and the keyboard; what is done to
+// events goes through its EventActions. Every change of the events is
+// announced by eventsChanged().
 class SchedulerControl : public QWidget
 {
     Q_OBJECT
@@ -57,25 +58,16 @@ public:
     QDateTime now() const;
     CalendarView* activeView() const;
 
-    // What the views ask for.
-    void newEvent(const QDateTime& start, const QDateTime& finish, bool allDay);
-    void newEventFromSelection();
-    void openOccurrence(const Occurrence& occurrence);
-    void deleteOccurrence(const Occurrence& occurrence);
-    void reschedule(const Occurrence& occurrence, const QDateTime& start, const QDateTime& finish);
-    void showContextMenu(const QPoint& globalPos, const Occurrence* occurrence);
+    // What the user does to events: the views and the keys ask it.
+    EventActions& actions() const { return *m_actions; }
+    EventStore* store() const { return m_store; }
+    const SubscribedSource* subscribed() const { return m_subscribed; }
+    // The store was changed: the selection goes, the events are read again.
+    void eventsStored();
+
     void selectOccurrence(const Occurrence* occurrence);
     bool isSelected(const Occurrence& occurrence) const;
     void activateDay(const QDate& day);
-
-    // Runs a dialog of the calendar; exec() unless a test replaces it.
-    void setDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
-    // Asks whether to act on one occurrence (true) or the whole series (false);
-    // nothing when cancelled.
-    void setSeriesQuestion(std::function<std::optional<bool>(const QString&)> ask)
-    {
-        m_askOccurrence = std::move(ask);
-    }
 
     // A full layout refresh of the active view.
     void LayoutChanged();
@@ -110,15 +102,6 @@ private:
     // first event within it selected.
     void selectTime(const QDateTime& start, const QDateTime& finish);
     std::vector<Occurrence> occurrencesInSelection() const;
-    void applyChange(const std::function<void()>& change);
-    std::optional<bool> askOccurrence(const QString& action, const CalendarEvent& event);
-    // Asks question with the buttons action and Cancel; true for action.
-    bool confirm(const QString& question, const QString& action);
-    // Asks before a series edit removes changed or deleted occurrences.
-    bool confirmSeriesEdit(const CalendarEvent& edited);
-    static QString subjectOf(const CalendarEvent& event);
-    // Says that a subscribed calendar's event cannot be changed here.
-    void refuseChange(const CalendarEvent& event);
     void updateTitle();
 
     const Clock& m_clock;
@@ -142,6 +125,5 @@ private:
     CalendarView* m_yearView = nullptr;
     CalendarView* m_timeGridView = nullptr;
     DateNavigator* m_navigator = nullptr;
-    std::function<int(QDialog&)> m_runDialog;
-    std::function<std::optional<bool>(const QString&)> m_askOccurrence;
+    EventActions* m_actions = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "organizer/CalendarLocale.h"
 #include "organizer/CalendarPalette.h"
 #include "organizer/DayColumnLayout.h"
+#include "organizer/EventActions.h"
 #include "organizer/SchedulerControl.h"
 
 #include <QContextMenuEvent>
@@ -215,19 +216,19 @@ void TimeGridView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (const auto occurrence = occurrenceAt(pos)) {
-        m_owner.openOccurrence(*occurrence);
+        m_owner.actions().openOccurrence(*occurrence);
         return;
     }
     if (timeAt(pos))
-        m_owner.newEventFromSelection();
+        m_owner.actions().newEventFromSelection();
 }
 
 void TimeGridView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (const auto occurrence = occurrenceAt(event->pos())) {
         m_owner.selectOccurrence(&*occurrence);
-        m_owner.showContextMenu(event->globalPos(), &*occurrence);
+        m_owner.actions().showContextMenu(event->globalPos(), &*occurrence);
         return;
     }
-    m_owner.showContextMenu(event->globalPos(), nullptr);
+    m_owner.actions().showContextMenu(event->globalPos(), nullptr);
 }

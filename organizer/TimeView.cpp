@@ -4,7 +4,9 @@
 #include "organizer/CalendarLocale.h"
 #include "organizer/CalendarPalette.h"
 #include "organizer/DayColumnLayout.h"
+#include "organizer/EventActions.h"
 #include "organizer/SchedulerControl.h"
+#include "organizer/TimeViewPainter.h"
 
 #include <QContextMenuEvent>
 #include <QLocale>
@@ -262,136 +264,7 @@ std::optional<TimeView::Item> TimeView::itemAt(QPoint point) const
 void TimeView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    const QList<QDate> shown = days();
-    const QDate today = m_owner.now().date();
-    const QLocale locale;
-    const int top = bodyTop();
-    const QFontMetrics metrics(font());
-
-    // Hours: work time white, the rest shaded; half-hour lines lighter.
-    painter.save();
-    painter.setClipRect(QRect(0, top, width(), height() - top));
-    for (int hour = 0; hour < 24; ++hour) {
-        const int y = yFor(QTime(hour, 0));
-        const QColor fill = hour >= 8 && hour < 17 ? CalendarPalette::workHoursFill()
-                                                   : CalendarPalette::offHoursFill();
-        painter.fillRect(QRect(kRulerWidth, y, columnsRight() - kRulerWidth, kHourHeight), fill);
-        painter.setPen(CalendarPalette::gridLine());
-        painter.drawLine(kRulerWidth, y, columnsRight(), y);
-        painter.setPen(QPen(CalendarPalette::gridLine(), 1, Qt::DotLine));
-        painter.drawLine(kRulerWidth, y + kHourHeight / 2, columnsRight(), y + kHourHeight / 2);
-        // Ruler: the hour large, the minutes small beside it.
-        painter.setPen(QColor(0x55, 0x5d, 0x6b));
-        QFont big = font();
-        big.setPointSizeF(font().pointSizeF() * 1.5);
-        painter.setFont(big);
-        const QRect hourRect(2, y + 1, kRulerWidth - 22, kHourHeight / 2);
-        painter.drawText(hourRect, Qt::AlignRight | Qt::AlignTop, CalendarLocale::rulerHour(hour));
-        painter.setFont(font());
-        // In 12 hours the first line beside the hour says which half of the day.
-        painter.drawText(QRect(kRulerWidth - 19, y + 2, 17, 12), Qt::AlignLeft | Qt::AlignTop,
-                         !CalendarLocale::twelveHour() ? QStringLiteral("00")
-                         : hour < 12                   ? locale.amText().toLower()
-                                                       : locale.pmText().toLower());
-        painter.drawText(QRect(kRulerWidth - 19, y + kHourHeight / 2 + 1, 17, 12),
-                         Qt::AlignLeft | Qt::AlignTop, QStringLiteral("30"));
-        painter.setPen(CalendarPalette::gridLine());
-        painter.drawLine(kRulerWidth - 20, y, kRulerWidth, y);
-    }
-
-    // Today's column tinted, the selection on top of the grid.
-    for (int d = 0; d < shown.size(); ++d) {
-        const QRect column = dayColumn(d);
-        if (shown[d] == today)
-            painter.fillRect(QRect(column.left(), top, column.width(), height() - top),
-                             QColor(0xff, 0xf4, 0xd6, 90));
-        const QDateTime dayStart(shown[d], QTime(0, 0));
-        const QDateTime selStart = std::max(m_owner.selectionStart(), dayStart);
-        const QDateTime selEnd = std::min(m_owner.selectionFinish(), dayStart.addDays(1));
-        if (selStart < selEnd) {
-            const int y1 = yFor(selStart.time());
-            const int y2 = selEnd >= dayStart.addDays(1) ? yFor(QTime(0, 0)) + 24 * kHourHeight
-                                                         : yFor(selEnd.time());
-            painter.fillRect(QRect(column.left() + 1, y1, column.width() - 1, y2 - y1),
-                             CalendarPalette::selectionFill());
-        }
-        painter.setPen(CalendarPalette::gridLine());
-        painter.drawLine(column.left(), top, column.left(), height());
-    }
-    // The current time as a line across today.
-    const QDateTime now = m_owner.now();
-    for (int d = 0; d < shown.size(); ++d)
-        if (shown[d] == now.date()) {
-            const QRect column = dayColumn(d);
-            painter.setPen(QPen(QColor(0xd9, 0x53, 0x4f), 2));
-            painter.drawLine(column.left(), yFor(now.time()), column.right(), yFor(now.time()));
-        }
-    painter.restore();
-
-    // Header with the day names, the all-day strip below it.
-    painter.fillRect(QRect(0, 0, width(), top), CalendarPalette::headerFill());
-    for (int d = 0; d < shown.size(); ++d) {
-        const QRect column = dayColumn(d);
-        const QRect header(column.left(), 0, column.width(), kHeaderHeight);
-        if (shown[d] == today)
-            painter.fillRect(header, CalendarPalette::todayFill());
-        QString text = locale.toString(shown[d], QStringLiteral("dddd d MMMM"));
-        if (metrics.horizontalAdvance(text) > header.width() - 6)
-            text = locale.toString(shown[d], QStringLiteral("ddd d MMM"));
-        if (metrics.horizontalAdvance(text) > header.width() - 6)
-            text = locale.toString(shown[d], QStringLiteral("ddd d"));
-        painter.setPen(Qt::black);
-        painter.drawText(header, Qt::AlignCenter, text);
-        painter.setPen(CalendarPalette::gridLine());
-        painter.drawLine(column.left(), 0, column.left(), top);
-        // Whole selected days show in the strip.
-        const QDateTime dayStart(shown[d], QTime(0, 0));
-        if (m_owner.selectionStart() <= dayStart &&
-            m_owner.selectionFinish() >= dayStart.addDays(1))
-            painter.fillRect(
-                QRect(column.left() + 1, kHeaderHeight, column.width() - 1, top - kHeaderHeight),
-                CalendarPalette::selectionFill());
-    }
-    painter.setPen(CalendarPalette::eventBorder());
-    painter.drawLine(0, kHeaderHeight, width(), kHeaderHeight);
-    painter.drawLine(0, top - 1, width(), top - 1);
-    painter.setPen(Qt::darkGray);
-    painter.drawText(QRect(2, kHeaderHeight, kRulerWidth - 4, top - kHeaderHeight), Qt::AlignCenter,
-                     tr("All day"));
-
-    // Events.
-    for (const Item& item : items()) {
-        painter.save();
-        painter.setClipRect(item.allDay ? allDayStrip() : QRect(0, top, width(), height() - top));
-        const bool selected = m_owner.isSelected(item.occurrence);
-        QColor fill = CalendarPalette::eventFill(item.occurrence.event.labelColor);
-        painter.setBrush(fill);
-        painter.setPen(
-            QPen(selected ? Qt::black : CalendarPalette::eventBorder(), selected ? 2 : 1));
-        painter.drawRoundedRect(item.rect, 3, 3);
-        painter.fillRect(
-            QRect(item.rect.left() + 1, item.rect.top() + 1, 4, item.rect.height() - 1),
-            CalendarPalette::eventBorder());
-        painter.setPen(Qt::black);
-        // Narrow lanes show the subject alone; wide ones the time, place and series mark too.
-        const bool roomy = item.rect.width() >= 110;
-        QString text = item.occurrence.event.caption;
-        if (roomy && !item.allDay)
-            text = CalendarLocale::timeText(item.occurrence.start.time()) + QLatin1Char(' ') + text;
-        if (roomy && !item.occurrence.event.location.isEmpty())
-            text += QStringLiteral(" (") + item.occurrence.event.location + QLatin1Char(')');
-        if (roomy && item.occurrence.inSeries())
-            text = QStringLiteral("\u21bb ") + text;
-        const QRect textRect = item.rect.adjusted(8, 1, -2, -1);
-        painter.setClipRect(textRect, Qt::IntersectClip);
-        if (textRect.height() < 2 * metrics.height())
-            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(text, Qt::ElideRight, textRect.width()));
-        else
-            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-        painter.restore();
-    }
+    TimeViewPainter(*this, m_owner).paint(painter);
 }
 
 void TimeView::resizeEvent(QResizeEvent* event)
@@ -495,7 +368,7 @@ void TimeView::mouseReleaseEvent(QMouseEvent* event)
         (m_dragStart != m_dragged->start || m_dragFinish != m_dragged->finish)) {
         const Occurrence dragged = *m_dragged;
         m_dragged.reset();
-        m_owner.reschedule(dragged, m_dragStart, m_dragFinish);
+        m_owner.actions().reschedule(dragged, m_dragStart, m_dragFinish);
         return;
     }
     m_dragged.reset();
@@ -507,17 +380,17 @@ void TimeView::mouseDoubleClickEvent(QMouseEvent* event)
     m_drag = Drag::None;
     if (const auto item = itemAt(pos)) {
         const Occurrence occurrence = item->occurrence;
-        m_owner.openOccurrence(occurrence);
+        m_owner.actions().openOccurrence(occurrence);
         return;
     }
     if (const auto at = timeAt(pos)) {
         if (*at >= m_owner.selectionStart() && *at < m_owner.selectionFinish())
-            m_owner.newEventFromSelection();
+            m_owner.actions().newEventFromSelection();
         else
-            m_owner.newEvent(*at, at->addSecs(kSlotMinutes * 60), false);
+            m_owner.actions().newEvent(*at, at->addSecs(kSlotMinutes * 60), false);
     } else if (const auto day = dayAt(pos.x()); day && pos.y() >= kHeaderHeight) {
-        m_owner.newEvent(QDateTime(*day, QTime(0, 0)), QDateTime(day->addDays(1), QTime(0, 0)),
-                         true);
+        m_owner.actions().newEvent(QDateTime(*day, QTime(0, 0)),
+                                   QDateTime(day->addDays(1), QTime(0, 0)), true);
     }
 }
 
@@ -527,11 +400,11 @@ void TimeView::contextMenuEvent(QContextMenuEvent* event)
     if (item) {
         const Occurrence occurrence = item->occurrence;
         m_owner.selectOccurrence(&occurrence);
-        m_owner.showContextMenu(event->globalPos(), &occurrence);
+        m_owner.actions().showContextMenu(event->globalPos(), &occurrence);
         return;
     }
     if (const auto at = timeAt(event->pos());
         at && !(*at >= m_owner.selectionStart() && *at < m_owner.selectionFinish()))
         m_owner.setSelection(*at, at->addSecs(kSlotMinutes * 60));
-    m_owner.showContextMenu(event->globalPos(), nullptr);
+    m_owner.actions().showContextMenu(event->globalPos(), nullptr);
 }

@@ -46,6 +46,12 @@ public:
     // The moment under a point of the time area, floored to the slot.
     std::optional<QDateTime> timeAt(QPoint point) const;
     QRect dayColumn(int index) const;
+    // The days shown, left to right.
+    QList<QDate> days() const;
+    // Where the hours begin, under the day names and the all-day strip.
+    int bodyTop() const { return kHeaderHeight + allDayHeight(); }
+    // Where the day columns end, left of the scroll bar.
+    int columnsRight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,12 +72,9 @@ private:
         Resize
     };
 
-    QList<QDate> days() const;
     int allDayHeight() const { return m_allDayHeight; }
     int measureAllDayLanes() const;
     void layOutStrip();
-    int bodyTop() const { return kHeaderHeight + allDayHeight(); }
-    int columnsRight() const;
     std::optional<QDate> dayAt(int x) const;
     std::optional<Item> itemAt(QPoint point) const;
     void updateScrollRange();

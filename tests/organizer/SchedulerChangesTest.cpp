@@ -1,5 +1,6 @@
 // What the calendar asks before it deletes or drops anything, and how a
 // series edit treats its changed and deleted occurrences.
+#include "organizer/EventActions.h"
 #include "organizer/EventEditing.h"
 #include "organizer/SchedulerControl.h"
 #include "organizer/TimeView.h"
@@ -56,7 +57,7 @@ TEST_F(SchedulerWindowTest, DeleteAsksFirstAndForAnOccurrenceWhatToDelete)
     scheduler->GoToDate(QDate(2024, 3, 11), ViewMode::Week);
     QuestionAnswers answers;
     answers.screenshot = QStringLiteral("DeleteQuestion");
-    scheduler->setDialogRunner(answers.runner());
+    scheduler->actions().setDialogRunner(answers.runner());
     const auto pressDelete = [&](const QDate& day) {
         const Occurrence chosen = shownOn(*scheduler, day);
         scheduler->selectOccurrence(&chosen);
@@ -74,7 +75,7 @@ TEST_F(SchedulerWindowTest, DeleteAsksFirstAndForAnOccurrenceWhatToDelete)
     // The context menu's "Delete", confirmed: gone.
     answers.buttons = {QStringLiteral("Confirm")};
     const Occurrence dentist = shownOn(*scheduler, QDate(2024, 3, 12));
-    scheduler->showContextMenu(QPoint(100, 100), &dentist);
+    scheduler->actions().showContextMenu(QPoint(100, 100), &dentist);
     auto* menu = scheduler->findChild<QMenu*>(QStringLiteral("SchedulerMenu"));
     ASSERT_NE(menu, nullptr);
     menu->findChild<QAction*>(QStringLiteral("DeleteEvent"))->trigger();
@@ -118,7 +119,8 @@ TEST_F(SchedulerWindowTest, SeriesEditAsksBeforeDroppingOccurrencesItNoLongerHas
 
     // The whole series opened, its recurrence removed: the deleted occurrence
     // would go, so the calendar asks; Cancel goes back to the editor.
-    scheduler->setSeriesQuestion([](const QString&) { return std::optional<bool>(false); });
+    scheduler->actions().setSeriesQuestion(
+        [](const QString&) { return std::optional<bool>(false); });
     QuestionAnswers answers;
     answers.buttons = {QStringLiteral("Cancel"), QStringLiteral("Confirm")};
     QStringList editorShowed;
@@ -135,8 +137,8 @@ TEST_F(SchedulerWindowTest, SeriesEditAsksBeforeDroppingOccurrencesItNoLongerHas
         return int(QDialog::Accepted);
     };
     answers.screenshot = QStringLiteral("DropOccurrencesQuestion");
-    scheduler->setDialogRunner(answers.runner());
-    scheduler->openOccurrence(shownOn(*scheduler, QDate(2024, 3, 13)));
+    scheduler->actions().setDialogRunner(answers.runner());
+    scheduler->actions().openOccurrence(shownOn(*scheduler, QDate(2024, 3, 13)));
 
     ASSERT_EQ(answers.asked.size(), 2);
     EXPECT_TRUE(answers.asked[0].contains(QStringLiteral("1 occurrence of it that you changed or "

@@ -1,5 +1,6 @@
 // The calendar by keyboard, and in the user's locale.
 #include "organizer/CalendarLocale.h"
+#include "organizer/EventActions.h"
 #include "organizer/EventEditorDialog.h"
 #include "organizer/SchedulerControl.h"
 #include "organizer/TimeView.h"
@@ -59,7 +60,7 @@ TEST_F(SchedulerWindowTest, KeyboardMovesOpensDeletesAndSwitchesInEveryView)
             newEventStart = editor->findChild<QDateTimeEdit*>("StartEdit")->dateTime();
         return int(QDialog::Rejected);
     };
-    scheduler->setDialogRunner(answers.runner());
+    scheduler->actions().setDialogRunner(answers.runner());
     const auto selection = [&] {
         return std::make_pair(scheduler->selectionStart(), scheduler->selectionFinish());
     };

@@ -1,5 +1,6 @@
 // The calendar's views where days are full, strips are crowded and clocks
 // skip an hour.
+#include "organizer/EventActions.h"
 #include "organizer/EventEditing.h"
 #include "organizer/MonthView.h"
 #include "organizer/SchedulerControl.h"
@@ -55,7 +56,7 @@ TEST_F(SchedulerWindowTest, SlotInTheSkippedHourOpensTheEditorAfterIt)
     view->scrollToHour(0);
     QDateTime start;
     QDateTime finish;
-    scheduler->setDialogRunner([&](QDialog& dialog) {
+    scheduler->actions().setDialogRunner([&](QDialog& dialog) {
         start = dialog.findChild<QDateTimeEdit*>(QStringLiteral("StartEdit"))->dateTime();
         finish = dialog.findChild<QDateTimeEdit*>(QStringLiteral("FinishEdit"))->dateTime();
         return int(QDialog::Rejected);

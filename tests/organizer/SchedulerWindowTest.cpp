@@ -1,4 +1,6 @@
 #include "core/LFGlobals.h"
+#include "organizer/CalendarPalette.h"
+#include "organizer/EventActions.h"
 #include "organizer/EventEditing.h"
 #include "organizer/EventEditorDialog.h"
 #include "organizer/OrgPanelController.h"
@@ -106,8 +108,8 @@ TEST_F(SchedulerWindowTest, NewEventReachesThePanelFiftyMillisecondsLater)
     SchedulerControl* scheduler = form->scheduler();
     EXPECT_TRUE(label(1)->text().isEmpty());
     scheduler->setSelection(kNow.addDays(1), kNow.addDays(1).addSecs(3600));
-    scheduler->setDialogRunner(fillEditor(QStringLiteral("Dentist"), false, 15));
-    scheduler->newEventFromSelection();
+    scheduler->actions().setDialogRunner(fillEditor(QStringLiteral("Dentist"), false, 15));
+    scheduler->actions().newEventFromSelection();
 
     QTimer* orgTimer = form->panel()->refreshTimer();
     EXPECT_TRUE(orgTimer->isActive());
@@ -124,8 +126,8 @@ TEST_F(SchedulerWindowTest, WeeklyEventWithReminderPopsUpWhenDueAndSnoozesAndDis
     SchedulerControl* scheduler = form->scheduler();
     // Tuesday 12 March 2024, 09:00 to 10:00, every week, reminder 15 minutes before.
     const QDateTime tuesday(QDate(2024, 3, 12), QTime(9, 0));
-    scheduler->setDialogRunner(fillEditor(QStringLiteral("Team meeting"), true, 15));
-    scheduler->newEvent(tuesday, tuesday.addSecs(3600), false);
+    scheduler->actions().setDialogRunner(fillEditor(QStringLiteral("Team meeting"), true, 15));
+    scheduler->actions().newEvent(tuesday, tuesday.addSecs(3600), false);
     ReminderMonitor* monitor = form->reminders();
 
     // Every view shows it.
@@ -263,7 +265,8 @@ TEST_F(SchedulerWindowTest, DragMovesAndResizesOccurrencesAndDeleteKeyRemovesOne
     rect = itemRect();
     send(QEvent::MouseButtonPress, rect.center());
     send(QEvent::MouseButtonRelease, rect.center());
-    scheduler->setSeriesQuestion([](const QString&) { return std::optional<bool>(true); });
+    scheduler->actions().setSeriesQuestion(
+        [](const QString&) { return std::optional<bool>(true); });
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(scheduler, &del);
     shown = scheduler->occurrences(monday.addSecs(-9 * 3600), monday.addDays(5));
@@ -271,13 +274,17 @@ TEST_F(SchedulerWindowTest, DragMovesAndResizesOccurrencesAndDeleteKeyRemovesOne
     EXPECT_EQ(shown[1].start, monday.addDays(2));
 
     // Deleting the series takes its changed and deleted occurrences with it.
-    scheduler->setSeriesQuestion([](const QString&) { return std::optional<bool>(false); });
-    scheduler->deleteOccurrence(shown[1]);
+    scheduler->actions().setSeriesQuestion(
+        [](const QString&) { return std::optional<bool>(false); });
+    scheduler->actions().deleteOccurrence(shown[1]);
     EXPECT_TRUE(form->store()->all().empty());
     EXPECT_FALSE(form->store()->find(id).has_value());
 }
 
-TEST_F(SchedulerWindowTest, ScreenshotsOfTheViews)
+// Each view shows the week's events where they belong: the time views draw
+// every event of their days in its own colour, overlapping ones side by side.
+// The pictures (LF_SCREENSHOT_DIR) show the look.
+TEST_F(SchedulerWindowTest, EachViewShowsItsEvents)
 {
     auto form = start();
     EventStore& store = *form->store();
@@ -306,13 +313,72 @@ TEST_F(SchedulerWindowTest, ScreenshotsOfTheViews)
     form->panel()->OrgTimerTimer();
     m_panel.resize(217, 133);
     form->show();
+    // Tall enough for the whole day: every event in sight.
+    form->resize(900, 1200);
     SchedulerControl* scheduler = form->scheduler();
     scheduler->setSelection(QDateTime(monday, QTime(11, 0)), QDateTime(monday, QTime(12, 0)));
-    for (const char* action : {"acDayView", "acWorkWeekView", "acWeekView", "acMonthView",
-                               "acTimeGridView", "acYearView"}) {
-        form->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+
+    const QStringList week = {"Team meeting", "Budget review", "Call Bob", "Lunch with Ann",
+                              "Conference",   "Team meeting",  "Dentist"};
+    const struct
+    {
+        const char* action;
+        ViewMode mode;
+        QStringList shown;
+    } views[] = {
+        {"acDayView", ViewMode::Day, {"Team meeting", "Budget review", "Call Bob"}},
+        {"acWorkWeekView", ViewMode::WorkWeek, week},
+        {"acWeekView", ViewMode::Week, week},
+        {"acMonthView", ViewMode::Month, week + QStringList{"Team meeting", "Car service"}},
+        {"acTimeGridView", ViewMode::TimeGrid, {}},
+        {"acYearView", ViewMode::Year, {}},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.action);
+        form->findChild<QAction*>(QString::fromLatin1(view.action))->trigger();
         QApplication::processEvents();
-        shoot(*form, QString::fromLatin1(action).mid(2));
+        shoot(*form, QString::fromLatin1(view.action).mid(2));
+        EXPECT_EQ(scheduler->viewState().mode, view.mode);
+        EXPECT_FALSE(scheduler->title().isEmpty());
+        ASSERT_TRUE(scheduler->viewState().visibleDays().contains(monday));
+        if (view.shown.isEmpty())
+            continue;
+        QStringList shown;
+        for (const Occurrence& occurrence :
+             scheduler->occurrences(scheduler->shownFrom(), scheduler->shownTo()))
+            shown << occurrence.event.caption;
+        // Month views show the weeks around the month: the later Wednesday
+        // meetings too.
+        if (view.mode == ViewMode::Month) {
+            for (const QString& caption : view.shown)
+                EXPECT_TRUE(shown.contains(caption)) << caption.toStdString();
+            continue;
+        }
+        QStringList expected = view.shown;
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+
+        auto* timeView = qobject_cast<TimeView*>(scheduler->activeView());
+        ASSERT_NE(timeView, nullptr);
+        const QImage picture = timeView->grab().toImage();
+        QStringList drawn;
+        std::vector<QRect> timed;
+        for (const TimeView::Item& item : timeView->items()) {
+            drawn << item.occurrence.event.caption;
+            // Inside the border, right of the text's clip.
+            const QPoint inside(item.rect.right() - 1, item.rect.center().y());
+            EXPECT_EQ(picture.pixelColor(inside),
+                      CalendarPalette::eventFill(item.occurrence.event.labelColor))
+                << item.occurrence.event.caption.toStdString();
+            for (const QRect& other : timed)
+                EXPECT_FALSE(!item.allDay && other.intersects(item.rect))
+                    << item.occurrence.event.caption.toStdString() << " covers another event";
+            if (!item.allDay)
+                timed.push_back(item.rect);
+        }
+        drawn.sort();
+        EXPECT_EQ(drawn, expected);
     }
     EventEditorDialog editor(*store.find(1), true);
     editor.show();
@@ -322,7 +388,6 @@ TEST_F(SchedulerWindowTest, ScreenshotsOfTheViews)
     recurrence.show();
     shoot(recurrence, QStringLiteral("Recurrence"));
     shoot(m_panel, QStringLiteral("OrgPanel"));
-    SUCCEED();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and their notices, and the calendar's views beside the user's own events.
 #include "core/IniDocument.h"
 #include "organizer/CalendarSubscription.h"
+#include "organizer/EventActions.h"
 #include "organizer/EventEditorDialog.h"
 #include "organizer/SchedulerControl.h"
 #include "organizer/SubscribedCalendars.h"
@@ -282,7 +283,7 @@ TEST_F(SchedulerWindowTest, SubscribedCalendarShowsBesideLocalEventsReadOnly)
     // Opened to look at, never to change.
     const auto swimming = scheduler->occurrences(scheduler->shownFrom(), scheduler->shownTo())[1];
     QStringList seen;
-    scheduler->setDialogRunner([&](QDialog& dialog) {
+    scheduler->actions().setDialogRunner([&](QDialog& dialog) {
         seen << dialog.objectName();
         if (dialog.objectName() == QLatin1String("EventEditorDialog")) {
             EXPECT_NE(dialog.findChild<QLabel*>(QStringLiteral("ReadOnlyNote")), nullptr);
@@ -292,11 +293,12 @@ TEST_F(SchedulerWindowTest, SubscribedCalendarShowsBesideLocalEventsReadOnly)
         }
         return int(QDialog::Rejected);
     });
-    scheduler->openOccurrence(swimming);
+    scheduler->actions().openOccurrence(swimming);
     scheduler->selectOccurrence(&swimming);
     QKeyEvent deleteKey(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(scheduler, &deleteKey);
-    scheduler->reschedule(swimming, swimming.start.addSecs(3600), swimming.finish.addSecs(3600));
+    scheduler->actions().reschedule(swimming, swimming.start.addSecs(3600),
+                                    swimming.finish.addSecs(3600));
     EXPECT_EQ(seen, QStringList({"EventEditorDialog", "ReadOnlyEvent"}));
     EXPECT_EQ(captions(calendars->subscribedRows()).size(), 2);
     EXPECT_EQ(scheduler->occurrences(swimming.start, swimming.finish).size(), 1u);
