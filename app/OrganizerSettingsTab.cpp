@@ -24,8 +24,9 @@ OrganizerSettingsTab::OrganizerSettingsTab(LFGlobals& globals) : SettingsTab("Sh
                                                            {"PYear", "The next Year"},
                                                            {"PCent", "The next Century"}};
     for (const auto& [name, caption] : buttons) {
-        m_periods.append(named(new QRadioButton(QString::fromLatin1(caption)), name));
-        periods->addWidget(m_periods.last());
+        auto* button = named(new QRadioButton(QString::fromLatin1(caption)), name);
+        m_periods.push_back({QString::fromLatin1(name), button});
+        periods->addWidget(button);
     }
     layOut({group(QStringLiteral("Reminder"), reminder),
             group(QStringLiteral("Organaizer Preview - Date Period"), periods)});
@@ -33,18 +34,18 @@ OrganizerSettingsTab::OrganizerSettingsTab(LFGlobals& globals) : SettingsTab("Sh
 
 void OrganizerSettingsTab::load()
 {
-    for (QRadioButton* period : std::as_const(m_periods)) {
-        if (period->objectName() == m_globals.PrevPeriod)
-            period->setChecked(true);
+    for (const auto& [setting, button] : m_periods) {
+        if (setting == m_globals.PrevPeriod)
+            button->setChecked(true);
     }
     m_reminderCheck->setChecked(m_globals.ReminderEnable);
 }
 
 void OrganizerSettingsTab::store()
 {
-    for (QRadioButton* period : std::as_const(m_periods)) {
-        if (period->isChecked())
-            m_globals.PrevPeriod = period->objectName();
+    for (const auto& [setting, button] : m_periods) {
+        if (button->isChecked())
+            m_globals.PrevPeriod = setting;
     }
     m_globals.ReminderEnable = m_reminderCheck->isChecked();
 }

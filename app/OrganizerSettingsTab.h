@@ -2,6 +2,9 @@
 
 #include "app/SettingsTab.h"
 
+#include <utility>
+#include <vector>
+
 class QCheckBox;
 class QRadioButton;
 
@@ -18,6 +21,6 @@ public:
 
 private:
     QCheckBox* m_reminderCheck = nullptr;
-    // Each button's object name is the period's setting ("PDay" ...).
-    QList<QRadioButton*> m_periods;
+    // Each period's setting ("PDay" ...) and its button.
+    std::vector<std::pair<QString, QRadioButton*>> m_periods;
 };
