@@ -135,6 +135,12 @@ class XServer:
         out = self.run(*args, check=False).stdout.split()
         return [int(w) for w in out]
 
+    def find_program_windows(self):
+        """The program's mapped windows, titled or not (menus have no title)."""
+        out = self.run("xdotool", "search", "--onlyvisible", "--classname", f"^{PROGRAM}$",
+                       check=False).stdout.split()
+        return [int(w) for w in out]
+
     def geometry(self, window):
         """(x, y, width, height) of a window on the root, without frame."""
         out = self.run("xwininfo", "-id", str(window)).stdout
@@ -157,6 +163,21 @@ class XServer:
                           what=f"the window {title!r}")[0]
         wait_for(lambda: self.is_opaque(window), timeout=timeout,
                  what=f"the window {title!r} past its fade in")
+        return window
+
+    def wait_for_still_window(self, window, timeout=10):
+        """Waits until the window is past its fade in and two pictures of it in a row are
+        the same: whatever was handed over to it is painted."""
+        wait_for(lambda: self.is_opaque(window), timeout=timeout, what="the window opaque")
+        last = [None]
+
+        def still():
+            picture = subprocess.run(["import", "-window", str(window), "ppm:-"], env=self.env,
+                                     capture_output=True, timeout=20).stdout
+            same = picture and picture == last[0]
+            last[0] = picture
+            return same
+        wait_for(still, timeout=timeout, interval=0.1, what="the window painted")
         return window
 
     def click(self, x, y, button=1):

@@ -12,7 +12,6 @@ import os
 import sqlite3
 import subprocess
 import threading
-import time
 import unittest
 
 from lfharness import SidebarTestCase, wait_for
@@ -103,7 +102,6 @@ class SubscribedCalendarTest(SidebarTestCase):
             f"[Subscriptions]\nCount=1\nName1=Family\nUrl1={url}\nRefresh1=60\n")
 
         x = self.start_x()
-        started = time.monotonic()
         sidebar = self.start_sidebar(x)
         window = sidebar.wait_for_window()
         sidebar.wait_for_log(r"lf\.organizer: 1 subscribed calendars")
@@ -130,17 +128,19 @@ class SubscribedCalendarTest(SidebarTestCase):
         wait_for(lambda: x.geometry(calendar)[2] > 1000, what="the calendar maximised")
         x.run("xdotool", "windowactivate", "--sync", str(calendar), check=False)
         x.run("xdotool", "key", "3")
-        # The pointer out of the way, the feeds' failure notices (no weather
-        # service here) gone from the screen.
+        # The pointer out of the way.
         x.run("xdotool", "mousemove", "400", "900")
-        time.sleep(max(1.0, 14 - (time.monotonic() - started)))
+
+        # Monday's column (the event boxes in black and white) and the all-day
+        # strip, read again until the week is drawn with both calendars' events.
+        def week_drawn():
+            column = self.ocr(x, calendar, "130x560+45+60", "monday.png", ("-threshold", "50%"))
+            strip = self.ocr(x, calendar, "600x28+45+74", "strip.png", ("-threshold", "50%"))
+            seen = "Dentist" in column and "Swimming" in column and "Sports day" in strip
+            return seen or None
+        wait_for(week_drawn, timeout=30, interval=0.2,
+                 what="Dentist and Swimming on Monday, Sports day in the all-day strip")
         x.run("import", "-window", str(calendar), self.artefact("calendar-subscribed-week.png"))
-        # Monday's column (the event boxes in black and white) and the all-day strip.
-        column = self.ocr(x, calendar, "130x560+45+60", "monday.png", ("-threshold", "50%"))
-        strip = self.ocr(x, calendar, "600x28+45+74", "strip.png", ("-threshold", "50%"))
-        self.assertIn("Dentist", column)
-        self.assertIn("Swimming", column)
-        self.assertIn("Sports day", strip)
 
         self.assertEqual(sidebar.stop(), 0)
         # The subscription survives the exit's settings save; its copy is kept.

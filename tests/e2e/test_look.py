@@ -13,7 +13,6 @@ import os
 import re
 import sqlite3
 import struct
-import time
 import unittest
 import zlib
 
@@ -132,7 +131,7 @@ class LookTest(SidebarTestCase):
         # window manager may apply that after the first pictures are shown.
         wait_for(lambda: x.geometry(window)[3] == height, timeout=10,
                  what="the sidebar docked at the screen's full height")
-        time.sleep(0.5)  # the last hand-overs painted
+        x.wait_for_still_window(window)
         return x, window, sidebar
 
     def check_panels(self, x, shot, left, top, scale):
@@ -173,8 +172,11 @@ class LookTest(SidebarTestCase):
             self.check_sharp_weather_picture(x, shot, left, top)
 
         # The title strip's "+" opens the menu; its seventh item is Settings.
+        before = x.find_program_windows()
         x.click(left + (159 + 8) * scale, top + (5 + 8) * scale)
-        time.sleep(0.8)
+        menu = wait_for(lambda: set(x.find_program_windows()) - set(before), timeout=10,
+                        what="the title strip's menu")
+        wait_for(lambda: all(x.is_opaque(w) for w in menu), what="the menu past its fade in")
         x.screenshot(self.artefact(f"look-menu-scale{scale}.png"))
         x.run("xdotool", "key", *(["Down"] * 7), "Return")
         x.wait_for_opaque_window("Settings")
@@ -194,8 +196,7 @@ class LookTest(SidebarTestCase):
 
     def shoot_window(self, x, title, click_x, click_y, name):
         x.click(click_x, click_y)
-        wait_for(lambda: x.find_windows(title), timeout=10, what=f"the window {title!r}")
-        time.sleep(0.8)  # past the fade in
+        x.wait_for_opaque_window(title)
         x.screenshot(self.artefact(name))
 
     def check_sharp_edge(self, x, shot, left, top):

@@ -10,7 +10,6 @@ import datetime
 import os
 import sqlite3
 import subprocess
-import time
 import unittest
 
 from lfharness import SidebarTestCase, wait_for
@@ -97,7 +96,7 @@ class OldOrganizerDatabaseTest(SidebarTestCase):
         x.click(left + 60, top + ORG_PANEL_TOP + 30)
         calendar = wait_for(lambda: x.find_windows("Reminder"), timeout=10,
                             what="the calendar window")[0]
-        time.sleep(0.8)  # drawn
+        x.wait_for_still_window(calendar)
         x.run("import", "-window", str(calendar),
               self.artefact("organizer-calendar-old-database.png"))
         self.assertEqual(sidebar.stop(), 0)

@@ -12,7 +12,6 @@ import shutil
 import stat
 import subprocess
 import tempfile
-import time
 import unittest
 
 from lfharness import BIN_DIR, WINDOW_TITLE, XServer, wait_for
@@ -228,10 +227,11 @@ class PackageTest(unittest.TestCase):
         organizer = os.path.join(self.home, ".local/share/lanternfly-desktop/Organaizer.db")
         wait_for(lambda: os.path.exists(organizer), 15, what="the user's organizer database")
         wait_for(lambda: "opened" in read(log_path), 15, what="the organizer opened")
-        time.sleep(1)
-        geometry = xserver.geometry(window)
+        # Docked once it is 217 pixels wide at the right edge of the screen.
+        geometry = wait_for(lambda: (lambda g: g if g[2] == 217 and g[0] + g[2] == xserver.width
+                                     else None)(xserver.geometry(window)),
+                            10, what="the sidebar docked at the right edge")
         self.assertEqual(geometry[2], 217)
-        self.assertEqual(geometry[0] + geometry[2], xserver.width, "docked at the right edge")
         xserver.screenshot(self.artefact("package-sidebar.png"))
 
         self.end_sidebar()
