@@ -108,7 +108,6 @@ bool ExtractionPipeline::mayStart() const
 
 void ExtractionPipeline::read(int slot)
 {
-    // The tokenizer needs a connection of its own; made here, used only here.
     IndexedWords words;
     std::unique_ptr<DocumentProcess> documents;
     if (!m_options.documentCommand.empty())

@@ -1,5 +1,6 @@
 #include "indexer/FileCatalog.h"
 
+#include "indexer/CatalogTokenizer.h"
 #include "indexer/IndexerLog.h"
 #include "indexer/RowLengths.h"
 
@@ -127,8 +128,6 @@ void FileCatalog::openExisting()
         if (existed)
             qCInfo(lcIndexer).noquote() << "creating catalogue" << m_path;
         createSchema();
-    } else if (applicationId == kApplicationId && (userVersion == 3 || userVersion == 4)) {
-        upgradeSchema(userVersion);
     } else if (applicationId != kApplicationId || userVersion != kSchemaVersion) {
         throw SqliteError(SQLITE_NOTADB, "schema version " + std::to_string(userVersion) +
                                              " where " + std::to_string(kSchemaVersion) +
@@ -147,7 +146,7 @@ void FileCatalog::createSchema()
                " ino INTEGER NOT NULL);"
                "CREATE VIRTUAL TABLE text USING fts5(name, body, content = '',"
                " tokenize = '" +
-               std::string(IndexedWords::kTokenizerSql) +
+               std::string(CatalogTokenizer::kName) +
                "');"
                "CREATE TABLE words(id INTEGER PRIMARY KEY, name TEXT, packed BLOB);"
                "CREATE TABLE nameonly(path BLOB PRIMARY KEY) WITHOUT ROWID;"
@@ -159,47 +158,6 @@ void FileCatalog::createSchema()
     m_db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId) +
                "; PRAGMA user_version = " + std::to_string(kSchemaVersion))
                   .c_str());
-}
-
-void FileCatalog::upgradeSchema(long long fromVersion)
-{
-    qCInfo(lcIndexer).noquote() << "bringing the catalogue" << m_path << "from version"
-                                << fromVersion << "to" << kSchemaVersion;
-    m_db.exec("BEGIN");
-    try {
-        if (fromVersion < 4)
-            m_db.exec("CREATE TABLE unreadable(path BLOB PRIMARY KEY, ctime INTEGER NOT NULL)"
-                      " WITHOUT ROWID");
-        m_db.exec("CREATE TABLE lengths(chunk INTEGER PRIMARY KEY, words BLOB NOT NULL)");
-        fillLengths();
-        m_db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-        m_db.exec("COMMIT");
-    } catch (const SqliteError&) {
-        rollback();
-        throw;
-    }
-}
-
-void FileCatalog::fillLengths()
-{
-    SqliteStmt sizes(m_db, "SELECT id, sz FROM text_docsize ORDER BY id");
-    SqliteStmt write(m_db, "INSERT INTO lengths(chunk, words) VALUES(?1, ?2)");
-    std::string chunk;
-    long long chunkNumber = -1;
-    const auto flush = [&] {
-        if (chunkNumber >= 0)
-            write.bind(1, chunkNumber).bindBlob(2, chunk).run();
-    };
-    while (sizes.step()) {
-        const long long id = sizes.integer(0);
-        if (RowLengths::chunkOf(id) != chunkNumber) {
-            flush();
-            chunkNumber = RowLengths::chunkOf(id);
-            chunk.clear();
-        }
-        RowLengths::set(chunk, id, RowLengths::fromDocsize(sizes.blob(1)));
-    }
-    flush();
 }
 
 void FileCatalog::prepare()

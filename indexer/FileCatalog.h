@@ -50,9 +50,10 @@ struct CatalogStats
 class FileCatalog
 {
 public:
-    // Version 3 lacked the unreadable files, 4 the packed row lengths
-    // (RowLengths); both are brought up to date in place.
-    static constexpr int kSchemaVersion = 5;
+    // Version 6 cuts words with the catalogue's own tokenizer (every script,
+    // full case folding); an older catalogue would answer queries cut the new
+    // way wrongly, so it is rebuilt.
+    static constexpr int kSchemaVersion = 6;
 
     explicit FileCatalog(QString path);
     // Opens for writing, creating the folder and the file as needed. A damaged
@@ -116,8 +117,6 @@ private:
     struct Statements;
     void openExisting();
     void createSchema();
-    void upgradeSchema(long long fromVersion);
-    void fillLengths();
     void prepare();
     // The prepared statements; throws SqliteError while the catalogue is closed.
     Statements& statements() const;

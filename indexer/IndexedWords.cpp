@@ -2,6 +2,7 @@
 
 #include "indexer/AsciiCase.h"
 #include "indexer/ExtractionLimits.h"
+#include "indexer/WordTokenizer.h"
 
 #include <QtEndian>
 
@@ -17,21 +18,6 @@
 #include <vector>
 
 namespace {
-
-template <typename Visit> struct TokenizeContext
-{
-    Visit& visit;
-};
-
-template <typename Visit>
-int onToken(void* context, int flags, const char* token, int size, int, int)
-{
-    // Colocated tokens (synonyms) add no word to the count; unicode61 makes none.
-    if (!(flags & FTS5_TOKEN_COLOCATED))
-        static_cast<TokenizeContext<Visit>*>(context)->visit(
-            std::string_view(token, static_cast<size_t>(size)));
-    return SQLITE_OK;
-}
 
 // Among the ASCII bytes the tokenizer's word characters are the letters and
 // digits; every other ASCII byte ends a word. Bytes of multi-byte characters
@@ -163,49 +149,19 @@ private:
     size_t m_size = 0;
 };
 
-// The kinds of packed value: the distinct words with the number of padding
-// words, or the text itself.
-constexpr char kPackedWords = 'w';
+// Sorted, the list packs well.
+std::vector<std::string_view> sortedWords(const WordSet& distinct)
+{
+    std::vector<std::string_view> words = distinct.words();
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+// A packed value is a word list (WordTokenizer::wordList), or this mark and
+// the text itself when that is shorter.
 constexpr char kPackedText = 't';
 
 } // namespace
-
-IndexedWords::IndexedWords()
-{
-    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) !=
-        SQLITE_OK)
-        throw std::runtime_error("cannot open an in-memory database");
-    fts5_api* api = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
-        sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
-        sqlite3_step(statement);
-    }
-    sqlite3_finalize(statement);
-    void* userData = nullptr;
-    const char* arguments[] = {"remove_diacritics", "2"};
-    if (!api || api->xFindTokenizer(api, kTokenizerName, &userData, &m_api) != SQLITE_OK ||
-        m_api.xCreate(userData, arguments, 2, &m_tokenizer) != SQLITE_OK) {
-        sqlite3_close(m_db);
-        throw std::runtime_error("the SQLite library has no FTS5 unicode61 tokenizer");
-    }
-}
-
-IndexedWords::~IndexedWords()
-{
-    if (m_tokenizer)
-        m_api.xDelete(m_tokenizer);
-    sqlite3_close(m_db);
-}
-
-template <typename Visit> void IndexedWords::tokenize(std::string_view text, Visit visit)
-{
-    TokenizeContext<Visit> context{visit};
-    // Larger texts are cut by the extractors long before this.
-    const int size = static_cast<int>(std::min<size_t>(text.size(), 0x7fffffff));
-    m_api.xTokenize(m_tokenizer, &context, FTS5_TOKENIZE_DOCUMENT, text.data(), size,
-                    &onToken<Visit>);
-}
 
 template <typename Visit> void IndexedWords::visitDistinct(std::string_view text, Visit visit)
 {
@@ -213,10 +169,6 @@ template <typename Visit> void IndexedWords::visitDistinct(std::string_view text
     std::pmr::monotonic_buffer_resource arena(64 * 1024);
     WordSet distinct;
     size_t count = 0;
-    // An ASCII word is what the tokenizer makes of it, lower-cased: it is
-    // folded into a copy of the text as it is scanned. Only stretches
-    // with other bytes go through the tokenizer, their new words copied out.
-    const std::unique_ptr<char[]> folded(new char[text.size()]);
     const auto same = [](std::string_view word) {
         return word;
     };
@@ -225,6 +177,23 @@ template <typename Visit> void IndexedWords::visitDistinct(std::string_view text
         std::copy(word.begin(), word.end(), copy);
         return std::string_view(copy, word.size());
     };
+    const auto add = [&](const WordTokenizer::Token& token) {
+        // A word at the place of the one before adds to the index's words, not to its count.
+        if (!token.colocated)
+            ++count;
+        distinct.insert(token.text, copied);
+        return 0;
+    };
+    // A word list stands for its words, whatever bytes it holds.
+    if (!text.empty() && text.front() == WordTokenizer::kWordListMark) {
+        WordTokenizer::tokenize(text, WordTokenizer::Purpose::Document, add);
+        visit(sortedWords(distinct), count);
+        return;
+    }
+    // An ASCII word is what the tokenizer makes of it, lower-cased: it is
+    // folded into a copy of the text as it is scanned. Only stretches
+    // with other bytes go through the tokenizer, their new words copied out.
+    const std::unique_ptr<char[]> folded(new char[text.size()]);
     for (size_t at = 0; at < text.size();) {
         if (kByteClass[static_cast<unsigned char>(text[at])] == kSeparator) {
             ++at;
@@ -244,93 +213,18 @@ template <typename Visit> void IndexedWords::visitDistinct(std::string_view text
             const std::string_view word(folded.get() + start, at - start);
             distinct.insert(word, same);
         } else {
-            tokenize(text.substr(start, at - start), [&](std::string_view word) {
-                ++count;
-                distinct.insert(word, copied);
-            });
+            WordTokenizer::tokenizePart(text.substr(start, at - start), add);
         }
     }
-    std::vector<std::string_view> words = distinct.words();
-    // Sorted, the list packs well.
-    std::sort(words.begin(), words.end());
-    visit(words, count);
-}
-
-bool IndexedWords::foldsBack(const std::vector<std::string_view>& words)
-{
-    // Each folded word must come back as itself, alone: otherwise the index
-    // would be told to drop words it never had. A word of ASCII lower-case
-    // letters and digits always does, so only the others are tokenized again.
-    std::vector<std::string_view> others;
-    std::string othersText;
-    for (const std::string_view word : words) {
-        if (std::all_of(word.begin(), word.end(),
-                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
-            continue;
-        if (!othersText.empty())
-            othersText += ' ';
-        othersText += word;
-        others.push_back(word);
-    }
-    size_t at = 0;
-    bool same = true;
-    tokenize(othersText, [&](std::string_view word) {
-        same = same && at < others.size() && others[at] == word;
-        ++at;
-    });
-    return same && at == others.size();
+    visit(sortedWords(distinct), count);
 }
 
 namespace {
 
-// The largest packed value and removal text a file can need: the catalogue is
-// given texts cut at the extraction limit, and folding lengthens a word by
-// half at most. Anything larger is damage, refused before it is allocated.
+// The largest packed value a file can need: a file's text is cut at the
+// extraction limit, and its word list is never kept when the text is shorter.
+// Anything larger is damage, refused before it is allocated.
 constexpr size_t kMaxUnpackedBytes = 4 * ExtractionLimits{}.maxTextBytes;
-
-std::string_view shortestOf(const std::vector<std::string_view>& words)
-{
-    return *std::min_element(
-        words.begin(), words.end(),
-        [](std::string_view a, std::string_view b) { return a.size() < b.size(); });
-}
-
-// The size of the removal text: the words, then the shortest of them again
-// for the padding; nothing when it would be larger than any file can need.
-std::optional<size_t> removalSize(const std::vector<std::string_view>& words, size_t padding)
-{
-    if (words.empty())
-        return padding == 0 ? std::optional<size_t>(0) : std::nullopt;
-    const size_t step = shortestOf(words).size() + 1;
-    if (padding > kMaxUnpackedBytes / step)
-        return std::nullopt;
-    size_t size = padding * step;
-    for (const std::string_view word : words)
-        size += word.size() + 1;
-    return size <= kMaxUnpackedBytes ? std::optional<size_t>(size) : std::nullopt;
-}
-
-std::optional<std::string> expand(const std::vector<std::string_view>& words, size_t padding)
-{
-    const std::optional<size_t> size = removalSize(words, padding);
-    if (!size)
-        return std::nullopt;
-    std::string removal;
-    removal.reserve(*size);
-    for (const std::string_view word : words) {
-        if (!removal.empty())
-            removal += ' ';
-        removal += word;
-    }
-    if (padding > 0) {
-        const std::string_view shortest = shortestOf(words);
-        for (size_t i = 0; i < padding; ++i) {
-            removal += ' ';
-            removal += shortest;
-        }
-    }
-    return removal;
-}
 
 QByteArray compressed(std::string_view payload)
 {
@@ -345,32 +239,20 @@ std::optional<std::string> IndexedWords::removalText(std::string_view text)
 {
     std::optional<std::string> removal;
     visitDistinct(text, [&](const std::vector<std::string_view>& words, size_t count) {
-        if (foldsBack(words))
-            removal = expand(words, count - words.size());
+        if (count <= WordTokenizer::kMaxListCount)
+            removal = WordTokenizer::wordList(words, count);
     });
     return removal;
 }
 
 QByteArray IndexedWords::pack(std::string_view text)
 {
-    // The padding is kept as its count: on a typical text it is most of the
-    // words, and repeating it here would only be compressed away again.
-    std::string payload;
-    visitDistinct(text, [&](const std::vector<std::string_view>& words, size_t count) {
-        if (!foldsBack(words) || !removalSize(words, count - words.size()))
-            return;
-        payload = kPackedWords + std::to_string(count - words.size());
-        for (const std::string_view word : words) {
-            payload += ' ';
-            payload += word;
-        }
-    });
-    if (payload.empty()) {
-        payload.reserve(text.size() + 1);
-        payload += kPackedText;
-        payload += text;
+    std::optional<std::string> payload = removalText(text);
+    if (!payload || payload->size() > text.size() + 1) {
+        payload.emplace(1, kPackedText);
+        *payload += text;
     }
-    return compressed(payload);
+    return compressed(*payload);
 }
 
 std::optional<std::string> IndexedWords::unpack(const QByteArray& packed)
@@ -382,25 +264,10 @@ std::optional<std::string> IndexedWords::unpack(const QByteArray& packed)
     const QByteArray payload = qUncompress(packed);
     if (payload.isEmpty())
         return std::nullopt;
-    const std::string_view rest(payload.constData() + 1, static_cast<size_t>(payload.size() - 1));
-    if (payload.front() == kPackedText)
-        return std::string(rest);
-    if (payload.front() != kPackedWords)
+    const std::string_view value(payload.constData(), static_cast<size_t>(payload.size()));
+    if (value.front() == kPackedText)
+        return std::string(value.substr(1));
+    if (!WordTokenizer::isWordList(value))
         return std::nullopt;
-    size_t padding = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), padding);
-    if (error != std::errc() || end == rest.data())
-        return std::nullopt;
-    std::vector<std::string_view> words;
-    for (std::string_view list(end, static_cast<size_t>(rest.data() + rest.size() - end));
-         !list.empty();) {
-        // Each word comes after one blank; an empty word is damage.
-        if (list.front() != ' ' || list.size() < 2 || list[1] == ' ')
-            return std::nullopt;
-        list.remove_prefix(1);
-        const size_t blank = std::min(list.find(' '), list.size());
-        words.push_back(list.substr(0, blank));
-        list.remove_prefix(blank);
-    }
-    return expand(words, padding);
+    return std::string(value);
 }

@@ -1,5 +1,7 @@
 #include "indexer/Sqlite.h"
 
+#include "indexer/CatalogTokenizer.h"
+
 SqliteDb::~SqliteDb()
 {
     close();
@@ -17,6 +19,14 @@ void SqliteDb::open(const std::string& path, int flags)
     sqlite3_extended_result_codes(m_db, 1);
     // Readers and the writer meet on one file; wait rather than fail on a lock.
     sqlite3_busy_timeout(m_db, 5000);
+    // Every connection to the catalogue must cut words the same way.
+    if (const int registered = CatalogTokenizer::registerWith(m_db); registered != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(m_db);
+        const int code = sqlite3_extended_errcode(m_db);
+        close();
+        throw SqliteError(code != SQLITE_OK ? code : registered,
+                          "cannot open " + path + ": " + message);
+    }
 }
 
 void SqliteDb::close()

@@ -5,6 +5,7 @@
 #include "indexer/PathOrder.h"
 #include "indexer/RelevanceRank.h"
 #include "indexer/StatementParser.h"
+#include "indexer/WordTokenizer.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -66,7 +67,23 @@ std::string ftsPhrase(const QString& phrase)
 {
     QString quoted = phrase;
     quoted.replace(u'"', QStringLiteral("\"\""));
-    return QStringLiteral("\"%1\"").arg(quoted).toStdString();
+    std::string match = QStringLiteral("\"%1\"").arg(quoted).toStdString();
+    // Such a character is indexed as the first of a pair, or alone at the
+    // end of its run: it is looked for as the start of a word.
+    if (WordTokenizer::isLoneUnspacedCharacter(phrase.toStdString()))
+        match += '*';
+    return match;
+}
+
+// A catalogue of another version cuts words another way: its answers would
+// be wrong, not merely old. The indexer rebuilds it when it starts.
+bool isOfThisVersion(const SqliteDb& db)
+{
+    SqliteStmt version(db, "SELECT (SELECT user_version FROM pragma_user_version),"
+                           " (SELECT count(*) FROM sqlite_schema)");
+    // A catalogue being made has no tables yet, and finds nothing.
+    return !version.step() || version.integer(1) == 0 ||
+           version.integer(0) == FileCatalog::kSchemaVersion;
 }
 
 bool hasWord(const QString& phrase)
@@ -174,6 +191,14 @@ template <typename Work> auto StatementProvider::withConnection(Work work) const
         if (!db.isOpen() || !connection.file.sameFileAs(*file)) {
             connection.close();
             openForReading(db, m_catalogPath);
+            if (!isOfThisVersion(db)) {
+                connection.close();
+                throw StatementError(
+                    QStringLiteral("the file catalogue %1 was made by another version of the "
+                                   "indexer; lanternfly-index serve rebuilds it when it starts")
+                        .arg(m_catalogPath)
+                        .toStdString());
+            }
             sqlite3_create_collation_v2(db.handle(), "lf_path", SQLITE_UTF8, nullptr, collatePaths,
                                         nullptr);
             sqlite3_create_collation_v2(db.handle(), "lf_name", SQLITE_UTF8, nullptr, collateNames,

@@ -14,8 +14,7 @@ struct Index
     Index()
     {
         db.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
-        db.exec("CREATE VIRTUAL TABLE t USING fts5(body, content = '',"
-                " tokenize = 'unicode61 remove_diacritics 2');"
+        db.exec("CREATE VIRTUAL TABLE t USING fts5(body, content = '', tokenize = 'lanternfly');"
                 "CREATE VIRTUAL TABLE v USING fts5vocab(t, 'row')");
     }
     SqliteDb db;

@@ -1,6 +1,8 @@
 #include "indexer/FileCatalog.h"
 
 #include "indexer/IndexedWords.h"
+#include "indexer/StatementProvider.h"
+#include "indexer/WordTokenizer.h"
 #include "tests/indexer/SqliteFaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,41 +13,75 @@
 
 namespace {
 
-TEST(IndexedWordsTest, KeepsEachFoldedWordOncePaddedToTheWordCount)
+// What the tokenizer gives for a word list: count and words.
+std::string wordList(size_t count, std::initializer_list<std::string_view> words)
+{
+    return WordTokenizer::wordList(std::vector<std::string_view>(words), count);
+}
+
+TEST(IndexedWordsTest, KeepsEachFoldedWordOnceWithTheWordCount)
 {
     struct Case
     {
         const char* text;
-        const char* removal;
+        std::string removal;
     };
     const Case cases[] = {
-        {"", ""},
-        {" -- ... ", ""},
-        {"Zebra apple zebra ZEBRA", "apple zebra apple apple"},
-        {"Crème brûlée, CRÈME!", "brulee creme creme"},
-        {"x-ray x_ray 3.14", "14 3 ray x 3 3"},
+        {"", wordList(0, {})},
+        {" -- ... ", wordList(0, {})},
+        {"Zebra apple zebra ZEBRA", wordList(4, {"apple", "zebra"})},
+        {"Crème brûlée, CRÈME!", wordList(3, {"brulee", "creme"})},
+        {"x-ray x_ray 3.14", wordList(6, {"14", "3", "ray", "x"})},
         // Words with other bytes inside, next to ASCII words and separators.
-        {"naïve-Naïve ÆON Ärger_ärger 1a\u00a0b", "1a arger b naive æon b b"},
+        {"naïve-Naïve ÆON Ärger_ärger 1a\u00a0b",
+         wordList(7, {"1a", "arger", "b", "naive", "æon"})},
+        {"Straße STRASSE", wordList(2, {"strasse"})},
+        // Pairs of characters, the last one at the place of the last pair.
+        {"北京大学", wordList(3, {"京大", "北京", "大学", "学"})},
     };
     IndexedWords words;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(words.removalText(c.text), std::optional<std::string>(c.removal));
-        EXPECT_EQ(IndexedWords::unpack(words.pack(c.text)), std::optional<std::string>(c.removal));
+        // Kept packed: the list, or the text itself when that is shorter.
+        const std::optional<std::string> unpacked = IndexedWords::unpack(words.pack(c.text));
+        EXPECT_TRUE(unpacked == c.removal || unpacked == std::string(c.text));
     }
-    // A long word sorting first must not be the padding: that would make the
-    // removal text of a few megabytes of text terabytes long.
+    // A long word must not be what stands for the count: that would make
+    // removing a few megabytes of text cost the index terabytes.
     std::string longFirst(100000, 'a');
     for (int i = 0; i < 200000; ++i)
         longFirst += " b";
-    EXPECT_EQ(words.removalText(longFirst)->size(), 100000u + 2 * 200000);
+    std::vector<std::string_view> tokens;
+    const std::optional<std::string> removal = words.removalText(longFirst);
+    ASSERT_TRUE(removal.has_value());
+    WordTokenizer::tokenize(*removal, WordTokenizer::Purpose::Document,
+                            [&](const WordTokenizer::Token& token) {
+                                if (token.text.size() > 1)
+                                    tokens.push_back(token.text);
+                                return 0;
+                            });
+    EXPECT_EQ(tokens.size(), 1u);
 
-    const auto packed = [](const char* payload) {
-        return qCompress(QByteArray(payload));
+    const auto packed = [](std::string_view payload) {
+        return qCompress(QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
     };
     for (const QByteArray& damaged :
          {QByteArray("\x00\x00\x01\x00garbage", 11), QByteArray("\x00\x00\x00\x00x", 5),
-          packed("w99999999999 a"), packed("w3"), packed("w0  a"), packed("w a"), packed("x"),
+          packed("\xff"
+                 "99999999999\xff"
+                 "a"),
+          packed("\xff"
+                 "3"),
+          packed("\xff"
+                 "0\xff"
+                 "a"),
+          packed("\xff"
+                 "2\xff\xff"
+                 "a"),
+          packed("\xff\xff"
+                 "a"),
+          packed("x"),
           // Declares 2 GiB unpacked: refused before anything is allocated.
           QByteArray("\x85\x00\x00\x00\x00\x01\x00\x00", 8)})
         EXPECT_FALSE(IndexedWords::unpack(damaged).has_value()) << damaged.toHex().constData();
@@ -61,14 +97,15 @@ TEST(FileCatalogTest, ReplacingAndRemovingLeaveTheIndexAsIfFreshlyWritten)
     catalog.open();
     SqliteDb reference;
     reference.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
-    reference.exec("CREATE VIRTUAL TABLE text USING fts5(name, body,"
-                   " tokenize = 'unicode61 remove_diacritics 2')");
+    reference.exec("CREATE VIRTUAL TABLE text USING fts5(name, body, tokenize = 'lanternfly')");
     SqliteStmt referencePut(reference,
                             "INSERT OR REPLACE INTO text(rowid, name, body) VALUES(?1, ?2, ?3)");
     SqliteStmt referenceRemove(reference, "DELETE FROM text WHERE rowid = ?1");
 
-    const std::vector<std::string> vocabulary = {"Über", "uber", "red", "Red-green", "green",
-                                                 "blue", "ÉTÉ",  "ete", "42",        "x"};
+    const std::vector<std::string> vocabulary = {
+        "Über", "uber",     "red",      "Red-green", "green",  "blue",
+        "ÉTÉ",  "ete",      "42",       "x",         "Straße", "STRASSE",
+        "北京", "北京大学", "学习中文", "ภาษาไทย",   "中",     "コーヒー"};
     std::mt19937 random(20261211);
     const auto pick = [&](size_t count) {
         std::string text;
@@ -108,8 +145,8 @@ TEST(FileCatalogTest, ReplacingAndRemovingLeaveTheIndexAsIfFreshlyWritten)
     };
     SqliteDb reader;
     reader.open(FileCatalog::nativePath(catalog.path()), SQLITE_OPEN_READONLY);
-    for (const char* phrase :
-         {"\"red green\"", "\"uber\"", "\"ete ete\"", "\"42 x\"", "\"blue\""}) {
+    for (const char* phrase : {"\"red green\"", "\"uber\"", "\"ete ete\"", "\"42 x\"", "\"blue\"",
+                               "\"strasse\"", "\"大学\"", "\"中\"*", "\"ไทย\"", "\"ヒー\""}) {
         SCOPED_TRACE(phrase);
         const auto found = ranked(reader, phrase);
         EXPECT_FALSE(found.empty());
@@ -175,25 +212,11 @@ TEST(FileCatalogTest, ErrorsOtherThanDamageLeaveTheCatalogueAsItIs)
     }
 }
 
-// Version 3 lacked only the table of unreadable files: it is upgraded, not rebuilt.
-TEST(FileCatalogTest, VersionThreeIsUpgradedInPlaceAndUnreadableMarksFollowTheFile)
+TEST(FileCatalogTest, UnreadableMarksFollowTheFile)
 {
     TestFolder folder;
-    const QString path = folder.filePath(QStringLiteral("catalog.db"));
-    {
-        FileCatalog catalog(path);
-        catalog.open();
-        catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "kept words");
-        sqlite3_exec(catalog.handle(),
-                     "DROP TABLE unreadable; DROP TABLE lengths; PRAGMA user_version = 3", nullptr,
-                     nullptr, nullptr);
-    }
-    FileCatalog catalog(path);
+    FileCatalog catalog(folder.filePath(QStringLiteral("catalog.db")));
     catalog.open();
-    EXPECT_FALSE(catalog.wasRebuilt());
-    ASSERT_TRUE(catalog.find("/docs/a.txt").has_value());
-    EXPECT_FALSE(catalog.find("/docs/a.txt")->unreadableCtimeNs.has_value());
-
     catalog.put("/docs/locked.txt", "locked.txt", FileStamp{5, 6, 3, 7}, "");
     catalog.markUnreadable("/docs/locked.txt", 42);
     EXPECT_EQ(catalog.find("/docs/locked.txt")->unreadableCtimeNs, 42);
@@ -205,6 +228,44 @@ TEST(FileCatalogTest, VersionThreeIsUpgradedInPlaceAndUnreadableMarksFollowTheFi
     catalog.markUnreadable("/docs/locked.txt", 43);
     catalog.remove(catalog.find("/docs/locked.txt")->id);
     EXPECT_EQ(catalog.stats().unreadable, 0);
+}
+
+// A catalogue whose words were cut by the earlier tokenizer would miss words
+// of unspaced scripts and of full case folding without a sign: readers refuse
+// it with a message, the service rebuilds it.
+TEST(FileCatalogTest, CatalogueOfTheEarlierTokenizerIsRefusedAndRebuilt)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    {
+        FileCatalog catalog(path);
+        catalog.open();
+        catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "Straße");
+        catalog.close();
+        SqliteDb db;
+        db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READWRITE);
+        db.exec("DROP TABLE text; CREATE VIRTUAL TABLE text USING fts5(name, body, content = '',"
+                " tokenize = 'unicode61 remove_diacritics 2');"
+                "INSERT INTO text(rowid, name, body) VALUES(1, 'a.txt', 'Straße');"
+                "PRAGMA user_version = 5");
+    }
+    const StatementProvider provider(path);
+    const QString statement = QStringLiteral(
+        " SELECT Filename FROM SCOPE('DEEP TRAVERSAL OF \"/\"') WHERE CONTAINS('\"strasse\"') ");
+    try {
+        provider.run(statement);
+        ADD_FAILURE() << "an old catalogue answered";
+    } catch (const StatementError& error) {
+        EXPECT_NE(QString::fromUtf8(error.what()).indexOf(QStringLiteral("another version")), -1)
+            << error.what();
+    }
+    FileCatalog catalog(path);
+    EXPECT_THROW(catalog.openForReading(), SqliteError);
+    catalog.open();
+    EXPECT_TRUE(catalog.wasRebuilt());
+    EXPECT_FALSE(catalog.find("/docs/a.txt").has_value());
+    catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "Straße");
+    EXPECT_EQ(provider.run(statement).rows.size(), 1u);
 }
 
 TEST(FileCatalogTest, CatalogueOfTheEarlierVersionIsRebuilt)

@@ -161,6 +161,59 @@ TEST_F(PhraseSearchTest, ScopeLimitsToAFolderWithOrWithoutSubfolders)
     EXPECT_TRUE(run(m_root + QStringLiteral("/su"), QStringLiteral("DEEP")).isEmpty());
 }
 
+// Words of scripts written without blanks are found inside a run, in the
+// text and in names; case folds fully ("ß" is "ss").
+TEST(WordSearchTest, EveryScriptAndFullCaseFolding)
+{
+    TestFolder folder;
+    const QString root = folder.filePath(QStringLiteral("tree"));
+    const QString catalog = folder.filePath(QStringLiteral("cache/catalog.db"));
+    const std::pair<const char*, const char*> files[] = {
+        {"zh.txt", "我们在北京大学学习中文。"},
+        {"ja.txt", "東京都に住んでいます。コーヒーが好きです。"},
+        {"th.txt", "ฉันชอบภาษาไทยมาก"},
+        {"会議資料2024.txt", "x"},
+        {"คู่มือภาษาไทย.txt", "x"},
+        {"de1.txt", "Die STRASSE ist lang"},
+        {"de2.txt", "strasse"},
+        {"de3.txt", "Straße"},
+        {"en.txt", "Beijing university"},
+    };
+    for (const auto& [name, text] : files)
+        writeFile(root + u'/' + QString::fromUtf8(name), text);
+    indexFolder(catalog, root);
+
+    const std::pair<const char*, QStringList> cases[] = {
+        {"北京", {"zh.txt"}},
+        {"北京大学", {"zh.txt"}},
+        {"大学学习", {"zh.txt"}},
+        {"中", {"zh.txt"}}, // one character: the first of a pair
+        {"文", {"zh.txt"}}, // the last of its run
+        {"京", {"ja.txt", "zh.txt"}},
+        {"東京", {"ja.txt"}},
+        {"コーヒー", {"ja.txt"}},
+        {"住んで", {"ja.txt"}},
+        {"好きです", {"ja.txt"}},
+        {"ภาษา", {"th.txt", "คู่มือภาษาไทย.txt"}},
+        {"ไทย", {"th.txt", "คู่มือภาษาไทย.txt"}},
+        {"คู่มือ", {"คู่มือภาษาไทย.txt"}},
+        {"会議", {"会議資料2024.txt"}},
+        {"資料 2024", {"会議資料2024.txt"}},
+        {"straße", {"de1.txt", "de2.txt", "de3.txt"}},
+        {"STRASSE", {"de1.txt", "de2.txt", "de3.txt"}},
+        {"strasse ist", {"de1.txt"}},
+        {"京大", {"zh.txt"}}, // pairs across words are found too: the price of pairs
+        {"北大", {}},
+        {"ไทยภาษา", {}},
+    };
+    for (const auto& [phrase, expected] : cases) {
+        SCOPED_TRACE(phrase);
+        QStringList sorted = expected;
+        sorted.sort();
+        EXPECT_EQ(search(catalog, QString::fromUtf8(phrase)), sorted);
+    }
+}
+
 TEST_F(PhraseSearchTest, PhraseWithoutWordsOrMissingCatalogue)
 {
     EXPECT_TRUE(search(m_catalog, QStringLiteral("")).isEmpty());

@@ -189,26 +189,22 @@ TEST(RelevanceRankTest, StatementsOfSeveralPhrasesRankAsTheIndexDoes)
     }
 }
 
-TEST(RelevanceRankTest, VersionFourIsUpgradedWithItsLengthsAndRanksRightAway)
+// Version 4 lacked the lengths, and cut words the old way: it is not
+// searched (its words would miss), and the service rebuilds it.
+TEST(RelevanceRankTest, VersionFourIsRebuiltNotRanked)
 {
     TestFolder folder;
     const QString catalog = writeFixture(folder);
-    const std::vector<qint64> expected = bm25Order(catalog, "ember");
     {
         FileCatalog older(catalog);
         older.open();
         exec(older.handle(), "DROP TABLE lengths; PRAGMA user_version = 4");
     }
-    // Searched before the service brings it up to date: the index counts.
-    EXPECT_EQ(firstHits(catalog, QStringLiteral("ember"), 1000), expected);
-    {
-        FileCatalog upgraded(catalog);
-        upgraded.open();
-        EXPECT_FALSE(upgraded.wasRebuilt());
-        EXPECT_EQ(upgraded.stats().files, 59);
-    }
-    expectLengthsMatchTheIndex(catalog);
-    EXPECT_EQ(firstHits(catalog, QStringLiteral("ember"), 1000), expected);
+    EXPECT_THROW(firstHits(catalog, QStringLiteral("ember"), 1000), StatementError);
+    FileCatalog rebuilt(catalog);
+    rebuilt.open();
+    EXPECT_TRUE(rebuilt.wasRebuilt());
+    EXPECT_EQ(rebuilt.stats().files, 0);
 }
 
 // Whatever the lengths table holds, a search answers: a count it cannot read
