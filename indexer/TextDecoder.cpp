@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <uchardet/uchardet.h>
 
 namespace {
 
@@ -106,12 +107,16 @@ bool TextDecoder::isValidUtf8(std::string_view bytes)
     return true;
 }
 
-const char* TextDecoder::guessSingleByteCharset(std::string_view bytes)
+namespace {
+
+// The Western or Cyrillic code page a text most likely uses, from its
+// letters: what is left when the detector has no answer.
+const char* guessByLetters(std::string_view bytes)
 {
     // Cyrillic text is mostly high bytes; cp1251 puts its lower-case letters
     // at E0-FF, KOI8-R at C0-DF. Western text has few high bytes.
     size_t ascii = 0, lowHigh = 0, upperHigh = 0;
-    for (const char ch : bytes.substr(0, 65536)) {
+    for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
             ++ascii;
@@ -124,6 +129,59 @@ const char* TextDecoder::guessSingleByteCharset(std::string_view bytes)
     if (high * 2 < ascii + high)
         return "WINDOWS-1252";
     return upperHigh >= lowHigh ? "WINDOWS-1251" : "KOI8-R";
+}
+
+// The ISO 8859 code pages leave 80-9F to control characters that no text
+// holds; Windows fills them with letters and quotes. A text with such bytes
+// that the detector took for ISO 8859 was written with the Windows sibling.
+std::string windowsSibling(const std::string& charset, std::string_view bytes)
+{
+    static const std::pair<const char*, const char*> kSiblings[] = {
+        {"iso-8859-1", "WINDOWS-1252"},  {"iso-8859-2", "WINDOWS-1250"},
+        {"iso-8859-7", "WINDOWS-1253"},  {"iso-8859-8", "WINDOWS-1255"},
+        {"iso-8859-9", "WINDOWS-1254"},  {"iso-8859-13", "WINDOWS-1257"},
+        {"iso-8859-15", "WINDOWS-1252"},
+    };
+    const std::string lowered = asciiLowered(charset);
+    for (const auto& [iso, windows] : kSiblings)
+        if (lowered == iso)
+            return std::any_of(bytes.begin(), bytes.end(),
+                               [](char c) {
+                                   const auto byte = static_cast<unsigned char>(c);
+                                   return byte >= 0x80 && byte <= 0x9f;
+                               })
+                       ? windows
+                       : charset;
+    return charset;
+}
+
+} // namespace
+
+std::string TextDecoder::guessLegacyCharset(std::string_view bytes)
+{
+    bytes = bytes.substr(0, 65536);
+    // A few letters tell no code page from another: a word or two with an
+    // accent is taken for Western, as before the detector.
+    constexpr size_t kFewestHighBytes = 4;
+    if (static_cast<size_t>(std::count_if(bytes.begin(), bytes.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        })) < kFewestHighBytes)
+        return guessByLetters(bytes);
+    std::string charset;
+    if (uchardet_t detector = uchardet_new()) {
+        if (uchardet_handle_data(detector, bytes.data(), bytes.size()) == 0) {
+            uchardet_data_end(detector);
+            charset = uchardet_get_charset(detector);
+        }
+        uchardet_delete(detector);
+    }
+    // Its answer counts when it names a legacy charset iconv can read; UTF-8
+    // it cannot be, since the text is not valid UTF-8.
+    const std::string lowered = asciiLowered(charset);
+    if (charset.empty() || lowered == "ascii" || lowered.rfind("utf-", 0) == 0 ||
+        !Converter(charset.c_str()).isOpen())
+        return guessByLetters(bytes);
+    return windowsSibling(charset, bytes);
 }
 
 TextDecoder::Converter::Converter(const char* charset)
@@ -226,7 +284,7 @@ TextDecoder::Decoding TextDecoder::decodingFor(std::string_view head,
         return decoding;
     }
     if (!isValidUtf8(head))
-        decoding.charset = guessSingleByteCharset(head);
+        decoding.charset = guessLegacyCharset(head);
     return decoding;
 }
 

@@ -6,8 +6,8 @@
 
 // Turns the bytes of a text file into UTF-8: a byte-order mark wins, then a
 // charset the document declares, then valid UTF-8; anything else is taken as a
-// legacy single-byte code page guessed from its letters (Western, Cyrillic or
-// KOI8-R). UTF-16 without a mark is recognised by its zero bytes.
+// legacy charset guessed by uchardet (Greek, Central European, Cyrillic, CJK
+// and others). UTF-16 without a mark is recognised by its zero bytes.
 // Every conversion is bounded by the UTF-8 it may make (maxOut): a hostile
 // file costs no more than that, whatever its size.
 namespace TextDecoder {
@@ -16,8 +16,10 @@ namespace TextDecoder {
 bool looksBinary(std::string_view head);
 std::string toUtf8(std::string_view bytes, std::string_view declaredCharset, size_t maxOut);
 bool isValidUtf8(std::string_view bytes);
-// The legacy code page the text most likely uses.
-const char* guessSingleByteCharset(std::string_view bytes);
+// The legacy charset (a code page, or a multi-byte CJK encoding) the text
+// most likely uses, as iconv names it: uchardet's guess, the Western or
+// Cyrillic code page by its letters when it has none.
+std::string guessLegacyCharset(std::string_view bytes);
 // iconv conversion appended to out, stopping before out would pass maxOut
 // bytes; invalid sequences are skipped. False when the charset is unknown.
 bool convert(std::string_view bytes, const char* charset, std::string& out, size_t maxOut);

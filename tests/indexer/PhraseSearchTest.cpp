@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <unistd.h>
 
 using namespace IndexerTest;
@@ -211,6 +212,56 @@ TEST(WordSearchTest, EveryScriptAndFullCaseFolding)
         QStringList sorted = expected;
         sorted.sort();
         EXPECT_EQ(search(catalog, QString::fromUtf8(phrase)), sorted);
+    }
+}
+
+// Text in the charset a legacy file was written in, as iconv makes it.
+QByteArray encoded(const char* utf8, const char* charset)
+{
+    const iconv_t cd = iconv_open(charset, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << charset;
+    std::string in(utf8);
+    std::string out(in.size() * 4, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1)) << charset;
+    iconv_close(cd);
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size() - outLeft));
+}
+
+// Files without a mark in the code pages of their language are read in it:
+// each is found by a word of its own.
+TEST(WordSearchTest, LegacyTextFilesAreFoundByTheirWords)
+{
+    TestFolder folder;
+    const QString root = folder.filePath(QStringLiteral("tree"));
+    const QString catalog = folder.filePath(QStringLiteral("cache/catalog.db"));
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* charset;
+        const char* word;
+    } files[] = {
+        {"greek.txt", "Η Αθήνα είναι η πρωτεύουσα της Ελλάδας και η μεγαλύτερη πόλη της χώρας.",
+         "WINDOWS-1253", "πρωτεύουσα"},
+        {"czech.txt", "Příliš žluťoučký kůň úpěl ďábelské ódy.", "WINDOWS-1250", "žluťoučký"},
+        {"polish.txt", "Pchnąć w tę łódź jeża lub ośm skrzyń fig. Zażółć gęślą jaźń.", "ISO-8859-2",
+         "skrzyń"},
+        {"russian.txt", "Съешь же ещё этих мягких французских булок, да выпей чаю.", "KOI8-R",
+         "французских"},
+        {"ukrainian.txt", "Чуєш їх, доцю, га? Кумедна ж ти, прощайся без ґольфів!", "WINDOWS-1251",
+         "прощайся"},
+        {"japanese.txt", "東京都に住んでいます。コーヒーが好きです。", "SHIFT_JIS", "コーヒー"},
+    };
+    for (const auto& file : files)
+        writeFile(root + u'/' + QLatin1String(file.name), encoded(file.text, file.charset));
+    indexFolder(catalog, root);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(search(catalog, QString::fromUtf8(file.word)),
+                  QStringList{QLatin1String(file.name)});
     }
 }
 
