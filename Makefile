@@ -32,8 +32,8 @@ test-e2e: build
 # come uninstrumented: their internal locking is invisible to the sanitizer,
 # so only the tests whose hand-overs it can see run here (tests/tsan.supp).
 TSAN_DIR ?= build-tsan
-TSAN_TARGETS ?= search_server_tests feeds_cycle_tests indexer_threaded_tests indexer_tests settings_city_tests organizer_subscription_tests
-TSAN_TESTS ?= ResultsServerTest|FeedCycleTest|PublicWeatherRunTest|HttpFetcherTest|ExtractionPipelineTest|DocumentProcessTest|IndexServiceRecoveryTest|IndexServiceControlTest|CrawlerTest|CityLookupTest|CitySearch|SubscriptionTest|SubscribedCalendarShows
+TSAN_TARGETS ?= search_server_tests feeds_cycle_tests indexer_threaded_tests indexer_tests settings_city_tests organizer_subscription_tests search_quick_tests
+TSAN_TESTS ?= ResultsServerTest|FeedCycleTest|PublicWeatherRunTest|HttpFetcherTest|ExtractionPipelineTest|DocumentProcessTest|IndexServiceRecoveryTest|IndexServiceControlTest|CrawlerTest|CityLookupTest|CitySearch|SubscriptionTest|SubscribedCalendarShows|QuickSearchTest|QuickSearchWorkerTest
 test-tsan: setup
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_SANITIZE=thread -DLF_WERROR=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)

@@ -14,6 +14,7 @@
 #include "feeds/ServiceAddresses.h"
 #include "feeds/WeatherFeed.h"
 #include "feeds/WeatherSelection.h"
+#include "indexer/IndexerPaths.h"
 #include "organizer/NodesForm.h"
 #include "organizer/NotePanel.h"
 #include "organizer/OrgPanelController.h"
@@ -159,6 +160,7 @@ void SidebarAssembly::buildPanels()
 
     m_panels.search = window.addPanel(QStringLiteral("SearchPanel"), kSearchHeight);
     m_search = new SearchBox(m_panels.search, &window, *m_services);
+    m_search->enableQuickResults(IndexerPaths::catalogPath());
 
     m_panels.news = switched(kNewsPanel, &held.newsShowing, &menu);
     m_news = new NewsFeed(m_globals, *m_services, feeds, m_panels.news, menu, &window);

@@ -2,6 +2,7 @@
 
 #include "core/SidebarServices.h"
 #include "look/Artwork.h"
+#include "search/QuickSearch.h"
 #include "search/WebText.h"
 
 #include <QAction>
@@ -14,7 +15,8 @@
 #include <QWidget>
 
 SearchBox::SearchBox(QWidget* panel, QWidget* window, SidebarServices& services)
-    : QObject(window), m_edit(new QLineEdit(panel)), m_menu(new QMenu(window)), m_services(services)
+    : QObject(window), m_edit(new QLineEdit(panel)), m_menu(new QMenu(window)), m_panel(panel),
+      m_window(window), m_services(services)
 {
     setObjectName(QStringLiteral("SearchBox"));
     m_edit->setObjectName(QStringLiteral("SearchEdit"));
@@ -62,10 +64,22 @@ void SearchBox::focusEdit()
     m_edit->selectAll();
 }
 
+void SearchBox::enableQuickResults(const QString& catalogPath)
+{
+    if (m_quick)
+        return;
+    m_quick = new QuickSearch(m_edit, m_panel, m_window, catalogPath, m_services);
+    connect(m_quick, &QuickSearch::allResultsRequested, this, &SearchBox::DesktopSearch1Click);
+}
+
 bool SearchBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        // While the list of files shows, its keys are its own.
+        if (m_quick && m_quick->handleKey(keyEvent))
+            return true;
+        const int key = keyEvent->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             SearchEditKeyPress(QLatin1Char('\r'));
         // The key goes on to the edit field either way.

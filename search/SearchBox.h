@@ -7,6 +7,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QWidget;
+class QuickSearch;
 class SidebarServices;
 
 // The search panel: Enter in SearchEdit searches the desktop (or the
@@ -25,6 +26,9 @@ public:
     void offerDesktopSearch(bool offered);
     // Puts the keyboard in the search field, its text selected.
     void focusEdit();
+    // Lists the files of the catalogue that match while the user types.
+    void enableQuickResults(const QString& catalogPath);
+    QuickSearch* quickSearch() const { return m_quick; }
 
     void SearchEditKeyPress(QChar key);
     void SearchExecute();
@@ -52,5 +56,8 @@ private:
     QAction* m_internetItem;
     QWidget* m_activePic;
     QAction* m_shortRequest;
+    QWidget* m_panel;
+    QWidget* m_window;
+    QuickSearch* m_quick = nullptr;
     SidebarServices& m_services;
 };
