@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -30,16 +31,35 @@ std::string nameMatch(const QStringList& words)
     return match;
 }
 
-// Every word in the text, the last one as typed so far.
-std::string textMatch(const QStringList& words)
+// Every word in the text; the last one as typed so far when it is still
+// being typed.
+std::string textMatch(const QStringList& words, bool lastIsTyped)
 {
     std::string match;
     for (int i = 0; i < words.size(); ++i) {
         if (!match.empty())
             match += " AND ";
-        match += "{body} : " + quoted(words.at(i)) + (i + 1 == words.size() ? "*" : "");
+        match +=
+            "{body} : " + quoted(words.at(i)) + (lastIsTyped && i + 1 == words.size() ? "*" : "");
     }
     return match;
+}
+
+// The words the catalogue is asked for. A prefix of one or two letters
+// stands for thousands of words, whose lists the catalogue would merge
+// (a second of work on a large one): such a word is checked on the names
+// found by the others instead, unless it is all there is.
+QStringList askedWords(const QStringList& words)
+{
+    QStringList asked;
+    for (const QString& word : words)
+        if (word.size() >= 3)
+            asked << word;
+    if (asked.isEmpty())
+        asked << *std::max_element(
+            words.begin(), words.end(),
+            [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    return asked;
 }
 
 QString shownFolder(const QString& folder)
@@ -95,16 +115,18 @@ std::optional<std::vector<QuickHit>> QuickQuery::run(const QString& typed,
         const std::function<bool()>*& cancelled;
         ~Unset() { cancelled = nullptr; }
     } unset{m_cancelled};
+    const QStringList asked = askedWords(words);
+    m_wordsLeftOut = asked.size() < words.size();
     std::vector<QuickHit> hits;
     try {
-        collect(nameMatch(words), "bm25(text, 1.0, 0.0)", kNameCandidates, true, words, typed,
+        collect(nameMatch(asked), "bm25(text, 1.0, 0.0)", kNameCandidates, true, words, typed,
                 hits);
         QuickMatch::rank(hits);
         if (static_cast<int>(hits.size()) > kMaxHits)
             hits.resize(kMaxHits);
         if (static_cast<int>(hits.size()) < kMaxHits && !cancelled())
-            collect(textMatch(words), "bm25(text, 0.0, 1.0)", 2 * kMaxHits, false, words, typed,
-                    hits);
+            collect(textMatch(asked, asked.last() == words.last()), "bm25(text, 0.0, 1.0)",
+                    2 * kMaxHits, false, words, typed, hits);
     } catch (const SqliteError& error) {
         if (error.primaryCode() == SQLITE_INTERRUPT || cancelled())
             return std::nullopt;
@@ -142,6 +164,9 @@ void QuickQuery::collect(const std::string& match, const char* order, int limit,
         hit.folder = shownFolder(QFile::decodeName(slash > 0 ? hit.path.left(slash) : "/"));
         hit.mtimeNs = query.integer(1);
         const QuickMatch::NameMatch name = QuickMatch::matchName(hit.name, words, typed);
+        // A name found without the short words must hold them too.
+        if (byName && m_wordsLeftOut && !name.matched)
+            continue;
         // Found by the catalogue's folding beyond ours: still a name match, unmarked.
         hit.byName = byName;
         hit.quality = name.quality;

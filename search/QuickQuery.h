@@ -40,4 +40,5 @@ private:
     SqliteDb m_db;
     std::optional<FileIdentity> m_file;
     const std::function<bool()>* m_cancelled = nullptr;
+    bool m_wordsLeftOut = false; // by the running query (askedWords)
 };

@@ -1,9 +1,10 @@
 // Time from the pause in typing to the complete list of files below the
 // search box: the texts go through QuickSearchWorker as the sidebar sends
 // them (a request on the user-interface thread, the answer back on it), and
-// the same texts as a bare FTS5 prefix query of 8 rows on one connection,
-// the floor. Texts: prefixes of 2, 3 and 5 letters and whole first words of
-// file names picked evenly from the catalogue, and the same with a second word.
+// the same texts as the plain way to ask, the baseline: every typed word as
+// a prefix in one FTS5 query of 8 rows on an open connection. Texts: prefixes of 2, 3 and 5 letters
+// and whole first words of file names picked evenly from the catalogue, and the same with a second
+// word.
 //   lf_bench_quick_list CATALOG [TEXTS]
 #include "indexer/FileCatalog.h"
 #include "indexer/Sqlite.h"
@@ -84,10 +85,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The floor: 8 rows of a prefix query on one open connection.
+    // The baseline: 8 rows of a prefix query on one open connection.
     SqliteDb db;
     db.open(FileCatalog::nativePath(catalogPath), SQLITE_OPEN_READONLY);
-    std::vector<double> floorMs;
+    std::vector<double> baselineMs;
     for (const QString& text : texts) {
         QElapsedTimer timer;
         timer.start();
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
         query.bindText(1, ftsPrefix(text));
         while (query.step()) {
         }
-        floorMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        baselineMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
 
     QObject receiver;
@@ -118,12 +119,22 @@ int main(int argc, char** argv)
         listMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     const double p95 = percentile(listMs, 0.95);
-    const double floorP95 = percentile(floorMs, 0.95);
+    const double baselineP95 = percentile(baselineMs, 0.95);
     std::printf("texts\t%zu\nfiles listed (mean)\t%.1f\n", texts.size(),
                 static_cast<double>(files) / static_cast<double>(std::max<size_t>(listed, 1)));
     std::printf("list p50 ms\t%.2f\nlist p95 ms\t%.2f\nlist max ms\t%.2f\n",
                 percentile(listMs, 0.5), p95, percentile(listMs, 1.0));
-    std::printf("floor p50 ms\t%.2f\nfloor p95 ms\t%.2f\n", percentile(floorMs, 0.5), floorP95);
-    std::printf("p95 ratio to floor\t%.1f\n", p95 / std::max(floorP95, 0.001));
+    std::printf("baseline p50 ms\t%.2f\nbaseline p95 ms\t%.2f\n", percentile(baselineMs, 0.5),
+                baselineP95);
+    std::printf("p95 ratio to baseline\t%.1f\n", p95 / std::max(baselineP95, 0.001));
+    // The slowest texts, to tell what a change should look at.
+    std::vector<size_t> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return listMs[a] > listMs[b]; });
+    for (size_t i = 0; i < std::min<size_t>(5, order.size()); ++i)
+        std::printf("slow\t%s\t%.2f ms (baseline %.2f)\n", qPrintable(texts[order[i]]),
+                    listMs[order[i]], baselineMs[order[i]]);
     return 0;
 }

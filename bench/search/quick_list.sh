@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The list of files below the search box: time from the pause in typing to the
-# complete list, p50 and p95, over the indexer benchmark's corpus, with a bare
-# FTS5 prefix query of 8 rows as the floor of the same run.
+# complete list, p50 and p95, over the indexer benchmark's corpus, against a
+# baseline of the same run: every typed word as a prefix in one bare FTS5
+# query of 8 rows.
 #   bench/search/quick_list.sh [build-dir] [texts]     (default: build, 600)
 # Environment: LF_BENCH_DIR (default /var/tmp/lf-index-bench, shared with
 # bench/indexer/run.sh, whose corpus it reads; without one the text of
