@@ -70,7 +70,7 @@ SettingsForm::SettingsForm(LFGlobals& globals, SettingsFormHooks hooks, QWidget*
     m_weatherTab = new WeatherSettingsTab(m_globals, m_hooks);
     m_newsTab = new NewsSettingsTab(m_globals);
     auto* systemTab = new SystemSettingsTab(m_globals, m_hooks.executablePath);
-    m_tabs = {m_weatherTab, m_newsTab, new SearchSettingsTab(m_globals),
+    m_tabs = {m_weatherTab, m_newsTab, new SearchSettingsTab(m_globals, m_hooks),
               new OrganizerSettingsTab(m_globals), systemTab};
     const QString captions[] = {QStringLiteral("Weather"), QStringLiteral("News"),
                                 QStringLiteral("Search"), QStringLiteral("Organaizer"),

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QWidget;
 class SidebarServices;
 
 // What the settings dialog acts on outside itself.
@@ -25,4 +26,6 @@ struct SettingsFormHooks
     QString openMeteoGeocodingUrl;
     CitySearch::MakeFetcher makeFetcher;
     SidebarServices* services = nullptr;
+    // Asks for a folder to index; empty: the desktop's folder dialog.
+    std::function<QString(QWidget* parent)> chooseFolder;
 };
