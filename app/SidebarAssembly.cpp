@@ -1,6 +1,7 @@
 #include "app/SidebarAssembly.h"
 
 #include "app/AppLog.h"
+#include "app/IndexTrayItem.h"
 #include "app/SettingsForm.h"
 #include "app/SidebarSettings.h"
 #include "app/UserFileLayout.h"
@@ -268,6 +269,7 @@ void SidebarAssembly::connectParts()
     QObject::connect(m_tray, &SidebarTray::hideRequested, window, &MainForm::HideApp);
     QObject::connect(m_tray, &SidebarTray::exitRequested, window, &MainForm::CloseApp);
     QObject::connect(window, &MainForm::menuRequested, m_tray, &SidebarTray::popUp);
+    new IndexTrayItem(*m_tray, *m_services);
 
     SettingsForm* settings = m_settingsForm.get();
     QObject::connect(m_tray, &SidebarTray::settingsRequested, settings, &SettingsForm::GoSettings);

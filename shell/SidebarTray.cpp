@@ -23,6 +23,12 @@ SidebarTray::SidebarTray(QWidget* window, std::function<bool()> trayAvailable)
         m_menu->addAction(QStringLiteral("Settings"), this, &SidebarTray::settingsRequested);
     settings->setObjectName(QStringLiteral("Settings1"));
     settings->setIcon(Artwork::menuIcon(Artwork::MenuIcon::Settings));
+    m_indexItem =
+        m_menu->addAction(QStringLiteral("Pause indexing"), this, &SidebarTray::indexPauseToggled);
+    m_indexItem->setObjectName(QStringLiteral("IndexItem"));
+    m_indexItem->setCheckable(true);
+    m_indexItem->setVisible(false);
+    connect(m_menu, &QMenu::aboutToShow, this, &SidebarTray::menuAboutToShow);
     m_menu->addSeparator()->setObjectName(QStringLiteral("N3"));
     QAction* exit = m_menu->addAction(QStringLiteral("Exit"), this, &SidebarTray::exitRequested);
     exit->setObjectName(QStringLiteral("N1"));
@@ -51,6 +57,13 @@ QAction* SidebarTray::addPanelItem(const QString& name, const QString& text)
     item->setCheckable(true);
     m_menu->insertAction(m_afterPanelItems, item);
     return item;
+}
+
+void SidebarTray::setIndexItem(const QString& text, bool paused)
+{
+    m_indexItem->setText(text);
+    m_indexItem->setChecked(paused);
+    m_indexItem->setVisible(true);
 }
 
 void SidebarTray::popUp(const QPoint& at)

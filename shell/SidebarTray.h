@@ -10,7 +10,8 @@ class QSystemTrayIcon;
 class QWidget;
 
 // The tray icon and its menu: Show, Hide, one check item per panel the user
-// may hide, Settings and Exit. The same menu opens from the title strip.
+// may hide, Settings, the index's state with its pause item, and Exit. The
+// same menu opens from the title strip.
 class SidebarTray : public QObject
 {
     Q_OBJECT
@@ -29,17 +30,26 @@ public:
     // The icon's own balloon, for notices no notification service took;
     // nothing where there is no tray.
     void showMessage(const QString& title, const QString& text, int icon, int shownMs);
+    // The index item: what it says, and whether the index is paused (its
+    // check mark). Hidden until first set.
+    void setIndexItem(const QString& text, bool paused);
+    QAction* indexItem() const { return m_indexItem; }
 
 signals:
     void showRequested();
     void hideRequested();
     void settingsRequested();
     void exitRequested();
+    // The menu is about to open: the index item may be brought up to date.
+    void menuAboutToShow();
+    // The index item was chosen: pause a running index or resume a paused one.
+    void indexPauseToggled();
 
 private:
     std::function<bool()> m_trayAvailable;
     QMenu* m_menu = nullptr;
     // Panel items go in before it.
     QAction* m_afterPanelItems = nullptr;
+    QAction* m_indexItem = nullptr;
     QSystemTrayIcon* m_icon = nullptr;
 };
