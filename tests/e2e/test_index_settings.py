@@ -57,7 +57,8 @@ class IndexSettingsTest(SidebarTestCase):
                  what="the service paused")
         with open(os.path.join(config, "ContentIndex.ini")) as f:
             written = f.read()
-        self.assertTrue(written.startswith("[ContentIndex]\nScanBackoff=50\n"))
+        # Save applies the chosen profile to [ContentIndex] too; [Catalog] keeps its scope.
+        self.assertIn(f"[Catalog]\nFolders={docs}\n", written)
         self.assertRegex(written, re.compile(r"^Paused=1$", re.M))
         self.assertEqual(sidebar.stop(), 0)
 
