@@ -81,7 +81,9 @@ void ResultsTable::setRows(std::vector<ResultRow> rows)
 
 void ResultsTable::share(SharedHits hits)
 {
-    m_hits = hits ? std::move(hits) : noHits();
+    if (!hits)
+        hits = noHits();
+    m_hits = std::move(hits);
     m_order = HitOrder::Relevance;
 }
 
