@@ -247,6 +247,12 @@ class Sidebar:
         wait_for(lambda: not self.xserver.find_windows(WINDOW_TITLE), timeout=5,
                  what="the sidebar hidden")
 
+    def click_search_box(self, bar_left):
+        """Clicks into the search box of the sidebar docked at bar_left, below
+        the clock (34 + 77) and weather (86) panels, to give it the keyboard."""
+        search_panel_top = 34 + 77 + 86
+        self.xserver.click(bar_left + 16 + 40, search_panel_top + 13 + 9)
+
     def log(self):
         if not self._log.closed:
             self._log.flush()

@@ -11,7 +11,6 @@ from lfharness import SidebarTestCase
 from test_result_pages import fetch, start_indexed_sidebar
 
 SCREEN_W, BAR_W = 1280, 217
-SEARCH_PANEL_TOP = 34 + 77 + 86
 LISTED = "quick list shows 2: lantern-festival.md | lanternfly-notes.txt"
 
 
@@ -28,7 +27,7 @@ class QuickResultsTest(SidebarTestCase):
         x = sidebar.xserver
         listed = lambda n: sidebar.log().count(LISTED) >= n  # noqa: E731
 
-        x.click(SCREEN_W - BAR_W + 16 + 40, SEARCH_PANEL_TOP + 13 + 9)
+        sidebar.click_search_box(SCREEN_W - BAR_W)
         x.run("xdotool", "type", "--delay", "40", "lant")
         wait_for(lambda: listed(1), what="the list of files")
         x.run("xdotool", "key", "--delay", "80", "Down", "Down")

@@ -5,7 +5,6 @@ import unittest
 from lfharness import SidebarTestCase, wait_for
 
 SCREEN_W, BAR_W = 1280, 217
-SEARCH_PANEL_TOP = 34 + 77 + 86
 
 
 class SearchBoxTest(SidebarTestCase):
@@ -17,7 +16,7 @@ class SearchBoxTest(SidebarTestCase):
         sidebar.wait_for_log("results server listening")
 
         # A dock window still takes the keyboard when clicked.
-        x.click(SCREEN_W - BAR_W + 16 + 40, SEARCH_PANEL_TOP + 13 + 9)
+        sidebar.click_search_box(SCREEN_W - BAR_W)
         x.run("xdotool", "type", "--delay", "20", "hello world")
         x.run("xdotool", "key", "Return")
         wait_for(opened_lines, what="the browser called")

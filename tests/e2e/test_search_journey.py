@@ -11,7 +11,6 @@ from lfharness import SidebarTestCase
 from test_result_pages import fetch, start_indexed_sidebar
 
 SCREEN_W, BAR_W = 1280, 217
-SEARCH_PANEL_TOP = 34 + 77 + 86
 HITS_ON_PAGE = "[...document.querySelectorAll('#main a.red')].map(a => a.textContent)"
 
 
@@ -23,7 +22,7 @@ class SearchJourneyTest(SidebarTestCase):
         sidebar, docs = start_indexed_sidebar(self, extra_env=opener_env)
         x = sidebar.xserver
 
-        x.click(SCREEN_W - BAR_W + 16 + 40, SEARCH_PANEL_TOP + 13 + 9)
+        sidebar.click_search_box(SCREEN_W - BAR_W)
         x.run("xdotool", "type", "--delay", "20", "amber falcon")
         x.run("xdotool", "key", "Return")
         wait_for(opened_lines, what="the result page handed to the browser")
