@@ -29,6 +29,12 @@ public:
     // Opens the local file with these path bytes, which need not be UTF-8.
     // Services that only know addresses open the name as it reads.
     virtual void OpenFile(const QByteArray& nativePath) { OpenURL(QFile::decodeName(nativePath)); }
+    // Opens the folder holding this file in the file manager.
+    virtual void OpenFolderOf(const QByteArray& nativePath)
+    {
+        const qsizetype slash = nativePath.lastIndexOf('/');
+        OpenFile(slash > 0 ? nativePath.left(slash) : QByteArray("/"));
+    }
     // A notice with buttons, each a key and its label, staying until the
     // user acts; chosen(key) runs on the user-interface thread when one is
     // clicked. User-interface thread only. Where buttons cannot be shown it

@@ -50,7 +50,8 @@ ResultPages::ResultPages(AddressEncoder encodeWebAddress, QString runToken, QLoc
       m_ppError(PageTemplate::fromResource(QStringLiteral("PPError"))),
       m_ppSub(PageTemplate::fromResource(QStringLiteral("PPSub"))),
       m_ppPages(PageTemplate::fromResource(QStringLiteral("PPPages"))),
-      m_ppSorting(PageTemplate::fromResource(QStringLiteral("PPSorting")))
+      m_ppSorting(PageTemplate::fromResource(QStringLiteral("PPSorting"))),
+      m_tips(PageTemplate::fromResource(QStringLiteral("Tips")))
 {}
 
 QString ResultPages::linkToSite(const SearchState& state) const
@@ -103,14 +104,22 @@ QString ResultPages::PPError(const SearchState& state) const
     });
 }
 
+QString ResultPages::tips(const SearchState& state) const
+{
+    return m_tips.content([&](const QString& tag) -> QString {
+        if (tag == QLatin1String("linktosite"))
+            return linkToSite(state);
+        return QString();
+    });
+}
+
 QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) const
 {
     QString lines;
     const qint64 count = table.count();
     const qint64 offset = state.SearchPage;
     const qint64 perPage = effectivePagesPer(state.PagesPer);
-    const QString linkStart =
-        QLatin1String(WebText::kResultsPrefix) + state.SearchParams + QLatin1String("&run=");
+    const QString pageLink = QLatin1String(WebText::kResultsPrefix) + state.SearchParams;
     const QString linkEnd = QLatin1String("&token=") + encodeLinkValue(m_runToken);
     qint64 i = offset;
     for (const ResultRow& row :
@@ -118,11 +127,16 @@ QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) 
         ++i;
         // The path's own bytes go into the link, so that a name that is no
         // UTF-8 comes back as the very file.
-        const QString link = linkStart + encodeLinkValue(row.pathBytes(), true) + linkEnd;
+        const QString encodedPath = encodeLinkValue(row.pathBytes(), true);
+        const QString link = pageLink + QLatin1String("&run=") + encodedPath + linkEnd;
+        const QString folderLink = pageLink + QLatin1String("&folder=") + encodedPath + linkEnd;
         const QString path = htmlEscape(row.PATH);
         lines += QLatin1String("<h4>") + number(i) + QLatin1String(".&nbsp;<a href=\"") + link +
                  QLatin1String("\">") + htmlEscape(row.FILENAME) + QLatin1String("</a> - ") +
-                 (row.SIZE ? number(*row.SIZE) : QString()) + QLatin1String(" bytes</h4>\r\n");
+                 (row.SIZE ? number(*row.SIZE) : QString()) +
+                 QLatin1String(" bytes<a class=\"folder\" href=\"") + folderLink +
+                 QLatin1String("\" title=\"Open the folder holding this file\">folder</a>"
+                               "</h4>\r\n");
         lines += QLatin1String("<p>Changed - ") + (row.DATE ? dateText(*row.DATE) : QString()) +
                  QLatin1String("<a class=\"red\" href=\"") + link + QLatin1String("\">") + path +
                  QLatin1String("</a></p>\r\n");

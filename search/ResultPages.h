@@ -26,6 +26,9 @@ public:
     // table holds them in the requested order.
     QString PP(const SearchState& state, bool found, const ResultsTable& table) const;
     QString PPError(const SearchState& state) const;
+    // The syntax of the search text with examples, linked from every results page.
+    QString tips(const SearchState& state) const;
+    static constexpr char kTipsPath[] = "/search-tips";
 
     // The blocks of the results page.
     QString PPSub(const SearchState& state, const ResultsTable& table) const;
@@ -49,4 +52,5 @@ private:
     PageTemplate m_ppSub;
     PageTemplate m_ppPages;
     PageTemplate m_ppSorting;
+    PageTemplate m_tips;
 };

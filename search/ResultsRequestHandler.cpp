@@ -190,6 +190,10 @@ ResultsAnswer ResultsRequestHandler::SeverCommandGet(const ResultsRequest& reque
         }
         if (path.contains(QLatin1String("/images/")))
             return picture(path);
+        if (path == QLatin1String(ResultPages::kTipsPath)) {
+            SearchState state;
+            return html(m_pages.tips(state).toUtf8());
+        }
         return results(request);
     } catch (const std::exception& error) {
         // The message may hold the request's own text: shown, never taken as markup.
@@ -226,7 +230,7 @@ ResultsAnswer ResultsRequestHandler::picture(const QString& path) const
     return answer;
 }
 
-void ResultsRequestHandler::openHit(const QByteArray& nativePath, const QString& token)
+bool ResultsRequestHandler::mayOpen(const QByteArray& nativePath, const QString& token) const
 {
     // Only a hit of the page the user sees, and only from a link we wrote:
     // other pages in the browser can neither guess the token nor name a file.
@@ -234,14 +238,13 @@ void ResultsRequestHandler::openHit(const QByteArray& nativePath, const QString&
     if (token != m_pages.runToken()) {
         qCWarning(lcSearch).noquote()
             << "not opening" << path << "- the link carries no valid token";
-        return;
+        return false;
     }
     if (!m_table.containsPath(nativePath)) {
         qCWarning(lcSearch).noquote() << "not opening" << path << "- not among the current results";
-        return;
+        return false;
     }
-    // The bytes as the link carried them: the file's name need not be UTF-8.
-    m_services.OpenFile(nativePath);
+    return true;
 }
 
 ResultsAnswer ResultsRequestHandler::results(const ResultsRequest& request)
@@ -252,9 +255,13 @@ ResultsAnswer ResultsRequestHandler::results(const ResultsRequest& request)
         parameters.append(request.body);
 
     std::lock_guard lock(m_mutex);
+    // The bytes as the link carried them: the file's name need not be UTF-8.
     const QByteArray run = parameters.bytes(u"run");
-    if (!run.isEmpty())
-        openHit(run, parameters.value(u"token"));
+    if (!run.isEmpty() && mayOpen(run, parameters.value(u"token")))
+        m_services.OpenFile(run);
+    const QByteArray folderOf = parameters.bytes(u"folder");
+    if (!folderOf.isEmpty() && mayOpen(folderOf, parameters.value(u"token")))
+        m_services.OpenFolderOf(folderOf);
 
     m_state.SearchQuery = parameters.value(u"q");
     m_state.SearchSort = parameters.value(u"s");

@@ -41,7 +41,8 @@ struct ResultsAnswer
 };
 
 // Answers the results server's requests: pictures of the images folder,
-// opening a hit, the results page and the error page. Callable from any
+// opening a hit or its folder, the results page, the error page and the
+// search tips. Callable from any
 // thread; results requests run one at a time.
 class ResultsRequestHandler
 {
@@ -74,7 +75,9 @@ private:
     bool fromAnotherSite(const ResultsRequest& request) const;
     ResultsAnswer picture(const QString& path) const;
     ResultsAnswer results(const ResultsRequest& request);
-    void openHit(const QByteArray& nativePath, const QString& token);
+    // Whether a link may open this hit (or its folder): it carries our token
+    // and names a file of the current results.
+    bool mayOpen(const QByteArray& nativePath, const QString& token) const;
 
     IndexQuery m_query;
     ResultPages m_pages;

@@ -65,7 +65,8 @@ PICTURES_SCRIPT = """
 
 class ResultPagesTest(SidebarTestCase):
     def test_hits_pictures_and_paging_in_the_browser(self):
-        sidebar, docs = start_indexed_sidebar(self)
+        opener_env, opened_lines = self.stand_in_opener()
+        sidebar, docs = start_indexed_sidebar(self, extra_env=opener_env)
         browser = self.start_chromium()
 
         browser.navigate(RESULTS + "?s=relevancy&p=0&q=amber+falcon")
@@ -87,6 +88,31 @@ class ResultPagesTest(SidebarTestCase):
             ".map(e => [new URL(e.name).pathname, e.responseStatus])")
         self.assertIn(["/images/logo.gif", 200], loaded)
         browser.screenshot(self.artefact("result-page-1.png"))
+
+        # Each hit's "folder" link opens the folder holding it, and the page
+        # stays what it was.
+        folders = browser.evaluate(
+            "[...document.querySelectorAll('#main h4 a.folder')].map(a => a.textContent)")
+        self.assertEqual(folders, ["folder"] * 15)
+        browser.evaluate("document.querySelector('#main h4 a.folder').click()")
+        browser.wait_event("Page.loadEventFired")
+        wait_for(opened_lines, what="the hit's folder to open")
+        self.assertEqual(opened_lines(), ["file://" + docs])
+        self.assertIn("folder=", browser.evaluate("location.search"))
+        self.assertEqual(browser.evaluate("document.querySelectorAll('#main a.red').length"), 15)
+
+        # "Search tips" leads to the page of the search syntax.
+        browser.evaluate("document.querySelector('a.tips').click()")
+        browser.wait_event("Page.loadEventFired")
+        self.assertEqual(browser.evaluate("document.title"), "Search tips")
+        self.assertEqual(browser.evaluate("location.pathname"), "/search-tips")
+        examples = browser.evaluate(
+            "[...document.querySelectorAll('#tips code')].map(c => c.textContent)")
+        for example in ("\"budget report\" 2024", "repo*", "ext:pdf", "in:~/Documents",
+                        "size>10M"):
+            self.assertIn(example, examples)
+        browser.screenshot(self.artefact("search-tips.png"))
+        browser.navigate(RESULTS + "?s=relevancy&p=0&q=amber+falcon")
 
         # The page navigation's "2" leads to the remaining hits.
         browser.evaluate("[...document.querySelectorAll('#page-navigation a')]"

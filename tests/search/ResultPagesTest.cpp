@@ -165,11 +165,17 @@ TEST(ResultPagesTest, HitLinesCarryEscapedNamesAndEncodedLinks)
     const QString page = pages().PPSub(state("R&D", "relevancy", 0), table);
     const QString link = QStringLiteral("http://127.0.0.1:4775/?q=R%26D&s=relevancy&p=0&run=/"
                                         "home/u/R%26D%20%231/100%25%2Bx%22.txt&token=tok3n");
-    EXPECT_EQ(page.section(QStringLiteral("\r\n"), 0, 1),
-              QStringLiteral("<h4>1.&nbsp;<a href=\"") + link +
-                  QStringLiteral("\">&lt;b&gt;&amp;amp.txt</a> - 3000000000 bytes</h4>\r\n"
-                                 "<p>Changed - 05.01.07<a class=\"red\" href=\"") +
-                  link + QStringLiteral("\">/home/u/R&amp;D #1/100%+x&quot;.txt</a></p>"));
+    const QString folderLink =
+        QString(link).replace(QStringLiteral("&run="), QStringLiteral("&folder="));
+    EXPECT_EQ(
+        page.section(QStringLiteral("\r\n"), 0, 1),
+        QStringLiteral("<h4>1.&nbsp;<a href=\"") + link +
+            QStringLiteral("\">&lt;b&gt;&amp;amp.txt</a> - 3000000000 bytes"
+                           "<a class=\"folder\" href=\"") +
+            folderLink +
+            QStringLiteral("\" title=\"Open the folder holding this file\">folder</a></h4>\r\n"
+                           "<p>Changed - 05.01.07<a class=\"red\" href=\"") +
+            link + QStringLiteral("\">/home/u/R&amp;D #1/100%+x&quot;.txt</a></p>"));
     // A time of day other than midnight is shown after the date.
     EXPECT_TRUE(page.contains(QStringLiteral("<p>Changed - 05.01.07 14:03:48<a")));
 }

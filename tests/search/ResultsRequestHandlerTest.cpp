@@ -272,6 +272,34 @@ TEST_F(ResultsRequestHandlerTest, LinksOfAPageLeadBackToIt)
     get(link.toUtf8());
     ASSERT_EQ(m_services.opened().size(), 1);
     EXPECT_EQ(m_services.opened()[0], path);
+
+    // The folder link beside it opens the folder holding the hit, under the
+    // same rule: with our token, and only for a file of the current results.
+    const QString folderLink = QStringLiteral("<a class=\"folder\" href=\"http://127.0.0.1:4775");
+    ASSERT_GE(page.indexOf(folderLink), 0);
+    const qsizetype folderStart = page.indexOf(folderLink) + folderLink.size();
+    const QString toFolder =
+        page.mid(folderStart, page.indexOf(QLatin1Char('"'), folderStart) - folderStart);
+    EXPECT_TRUE(body(toFolder.toUtf8()).contains("<i>odd</i>"));
+    body("/?q=odd&s=relevancy&p=0&folder=/etc/passwd&token=" + kToken.toUtf8());
+    body(QString(toFolder).replace(kToken, QStringLiteral("guess")).toUtf8());
+    EXPECT_EQ(m_services.opened(), QStringList({path, QStringLiteral("/home/u")}));
+}
+
+TEST_F(ResultsRequestHandlerTest, SearchTipsAreLinkedFromEveryResultsPage)
+{
+    for (const QByteArray& target :
+         {QByteArray("/?s=relevancy&p=0&q=report"), QByteArray("/?s=relevancy&p=0&q=nothing"),
+          QByteArray("/?s=relevancy&p=0&q=x")})
+        EXPECT_TRUE(
+            body(target).contains("<a class=\"tips\" href=\"/search-tips\">Search tips</a>"))
+            << target.constData();
+    const ResultsAnswer tips = get("/search-tips");
+    EXPECT_EQ(tips.status, 200);
+    for (const char* example : {"ext:pdf", "type:picture", "in:~/Documents", "after:2024-05-01",
+                                "size&gt;10M", "repo*", "invoice OR receipt", "-draft"})
+        EXPECT_TRUE(tips.body.contains(example)) << example;
+    EXPECT_EQ(m_searches, 2);
 }
 
 // A file whose name is no UTF-8 (Latin-1 "café") is found in the catalogue, and
