@@ -2,10 +2,17 @@
 
 #include "indexer/WordTokenizer.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 namespace {
 
 // The tokenizer keeps no state: one address stands for every table's.
 char instanceTag;
+
+// A connection tokenizes on the thread that runs its statement.
+thread_local std::uint64_t documentWords = 0;
 
 int create(void*, const char**, int arguments, Fts5Tokenizer** tokenizer)
 {
@@ -30,13 +37,20 @@ int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int siz
                                                ? WordTokenizer::Purpose::Query
                                                : WordTokenizer::Purpose::Document;
     Sink sink{context, token};
-    return WordTokenizer::tokenize(
+    // Each call is one column's value; its first word counts even when colocated.
+    std::uint64_t words = 0;
+    const int result = WordTokenizer::tokenize(
         std::string_view(text ? text : "", static_cast<size_t>(size < 0 ? 0 : size)), purpose,
-        [&sink](const WordTokenizer::Token& word) {
+        [&sink, &words](const WordTokenizer::Token& word) {
+            if (!word.colocated || words == 0)
+                ++words;
             return sink.token(sink.context, word.colocated ? FTS5_TOKEN_COLOCATED : 0,
                               word.text.data(), static_cast<int>(word.text.size()), word.start,
                               word.end);
         });
+    if (purpose == WordTokenizer::Purpose::Document)
+        documentWords += words;
+    return result;
 }
 
 } // namespace
@@ -57,4 +71,11 @@ int CatalogTokenizer::registerWith(sqlite3* db)
         return SQLITE_ERROR;
     fts5_tokenizer methods{create, destroy, tokenize};
     return api->xCreateTokenizer(api, kName, nullptr, &methods, nullptr);
+}
+
+std::uint32_t CatalogTokenizer::takeDocumentWords()
+{
+    const std::uint64_t words = std::exchange(documentWords, 0);
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(words, std::numeric_limits<std::uint32_t>::max()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <sqlite3.h>
 
 // The catalogue's full-text tokenizer (WordTokenizer) as SQLite's full-text
@@ -14,5 +15,12 @@ inline constexpr const char* kName = "lanternfly";
 // database (the registration reads the schema) or the library has no
 // full-text index.
 int registerWith(sqlite3* db);
+
+// The words of the document text this thread handed to the index since the
+// last call, counted as the index counts a row's size (a word at the place of
+// the one before it is not another), and starts again at 0. The writer takes
+// it right after inserting a row: that row's word count, without reading the
+// index's size record back.
+std::uint32_t takeDocumentWords();
 
 } // namespace CatalogTokenizer

@@ -54,7 +54,6 @@ FileCatalog::Statements::Statements(const SqliteDb& db)
       clearUnreadable(db, "DELETE FROM unreadable WHERE path = ?1"),
       clearUnreadableOf(db, "DELETE FROM unreadable WHERE path ="
                             " (SELECT path FROM files WHERE id = ?1)"),
-      rowSize(db, "SELECT sz FROM text_docsize WHERE id = ?1"),
       findLengths(db, "SELECT words FROM lengths WHERE chunk = ?1"),
       writeLengths(db, "INSERT OR REPLACE INTO lengths(chunk, words) VALUES(?1, ?2)")
 {}
@@ -281,10 +280,10 @@ long long FileCatalog::put(const std::string& path, const std::string& name, con
             .run();
         id = sqlite3_last_insert_rowid(m_db.handle());
     }
+    // What removing the old text counted is not this row's.
+    CatalogTokenizer::takeDocumentWords();
     s.insertText.bind(1, id).bindText(2, name).bindText(3, text).run();
-    s.rowSize.bind(1, id);
-    setLength(id, s.rowSize.step() ? RowLengths::fromDocsize(s.rowSize.blob(0)) : 0);
-    s.rowSize.reset();
+    setLength(id, CatalogTokenizer::takeDocumentWords());
     QByteArray packed;
     if (!packedWords) {
         if (!m_words)

@@ -153,7 +153,6 @@ struct FileCatalog::Statements
     SqliteStmt markUnreadable;
     SqliteStmt clearUnreadable;
     SqliteStmt clearUnreadableOf;
-    SqliteStmt rowSize;
     SqliteStmt findLengths;
     SqliteStmt writeLengths;
 };

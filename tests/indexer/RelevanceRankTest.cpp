@@ -87,6 +87,10 @@ QString writeFixture(TestFolder& folder)
     catalog.begin();
     catalog.remove(catalog.find("/docs/c/file-5.txt")->id);
     catalog.put("/docs/c/ember-late.txt", "ember-late.txt", FileStamp{1, 1, 1, 99}, "ash ash");
+    // Runs without blanks give pairs and a last character at the same place,
+    // which the row's word count leaves out.
+    catalog.put("/docs/c/\xe7\x81\xab.txt", "\xe7\x81\xab.txt", FileStamp{1, 1, 1, 98},
+                "\xe7\x81\xab\xe8\x8a\xb1\xe7\x81\xab ash \xe7\x81\xab ember STRASSE");
     catalog.commit();
     return path;
 }
