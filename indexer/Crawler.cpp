@@ -244,6 +244,15 @@ void Crawler::walk(const std::string& start, std::vector<std::string>* failedFol
             continue;
         }
         std::vector<std::string> subfolders;
+        const std::vector<std::pair<std::string, CatalogEntry>> known = m_catalog.filesIn(folder);
+        const auto entryOf = [&known](std::string_view name) -> std::optional<CatalogEntry> {
+            const auto at = std::lower_bound(
+                known.begin(), known.end(), name,
+                [](const auto& file, std::string_view wanted) { return file.first < wanted; });
+            if (at == known.end() || at->first != name)
+                return std::nullopt;
+            return at->second;
+        };
         const int dirFd = ::dirfd(dir);
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name(entry->d_name);
@@ -261,7 +270,7 @@ void Crawler::walk(const std::string& start, std::vector<std::string>* failedFol
             if (S_ISDIR(info.st_mode))
                 subfolders.push_back(std::move(path));
             else if (S_ISREG(info.st_mode))
-                visitFile(path, name, info, true);
+                visitFile(path, name, info, true, entryOf(name));
             checkpoint();
             if (stopping())
                 break;
@@ -274,12 +283,11 @@ void Crawler::walk(const std::string& start, std::vector<std::string>* failedFol
 }
 
 void Crawler::visitFile(const std::string& path, std::string_view name, const struct stat& info,
-                        bool paced)
+                        bool paced, const std::optional<CatalogEntry>& existing)
 {
     ++m_stats.seen;
     const FileStamp stamp = stampOf(info);
     const long long ctime = nanoseconds(info.st_ctim);
-    const auto existing = m_catalog.find(path);
     // Unchanged; a file that could not be read is tried again only once its
     // permissions (its change time) changed, not at every pass.
     if (existing && existing->stamp == stamp &&
@@ -397,7 +405,7 @@ void Crawler::update(const std::string& path)
         return;
     }
     if (S_ISREG(info.st_mode)) {
-        visitFile(path, baseName(path), info, false);
+        visitFile(path, baseName(path), info, false, m_catalog.find(path));
         drain(true);
         return;
     }

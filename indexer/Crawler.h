@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -75,8 +76,9 @@ public:
 
 private:
     void walk(const std::string& folder, std::vector<std::string>* failedFolders);
+    // existing: what the catalogue holds for path.
     void visitFile(const std::string& path, std::string_view name, const struct stat& info,
-                   bool paced);
+                   bool paced, const std::optional<CatalogEntry>& existing);
     void removeTree(const std::string& path);
     void submit(ExtractionJob job);
     void write(ExtractedFile file);

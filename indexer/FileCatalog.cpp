@@ -38,6 +38,9 @@ std::pair<std::string, std::string> pathRangeBelow(const std::string& folder)
 FileCatalog::Statements::Statements(const SqliteDb& db)
     : find(db, "SELECT f.id, f.size, f.mtime, f.dev, f.ino, u.ctime FROM files f"
                " LEFT JOIN unreadable u ON u.path = f.path WHERE f.path = ?1"),
+      filesFrom(db, "SELECT f.id, f.size, f.mtime, f.dev, f.ino, u.ctime, f.path FROM files f"
+                    " LEFT JOIN unreadable u ON u.path = f.path"
+                    " WHERE f.path >= ?1 AND f.path < ?2 ORDER BY f.path"),
       insertFile(db, "INSERT INTO files(path, size, mtime, dev, ino) VALUES(?1, ?2, ?3, ?4, ?5)"),
       updateFile(db, "UPDATE files SET size = ?2, mtime = ?3, dev = ?4, ino = ?5 WHERE id = ?1"),
       deleteFile(db, "DELETE FROM files WHERE id = ?1"),
@@ -239,20 +242,61 @@ void FileCatalog::writeLengths()
     m_changedLengths.clear();
 }
 
+namespace {
+
+CatalogEntry entryAt(const SqliteStmt& row)
+{
+    CatalogEntry entry{row.integer(0),
+                       {row.integer(1), row.integer(2), row.integer(3), row.integer(4)},
+                       std::nullopt};
+    if (!row.isNull(5))
+        entry.unreadableCtimeNs = row.integer(5);
+    return entry;
+}
+
+} // namespace
+
 std::optional<CatalogEntry> FileCatalog::find(const std::string& path) const
 {
     SqliteStmt& find = statements().find;
     find.bindBlob(1, path);
     std::optional<CatalogEntry> entry;
-    if (find.step()) {
-        entry = CatalogEntry{find.integer(0),
-                             {find.integer(1), find.integer(2), find.integer(3), find.integer(4)},
-                             std::nullopt};
-        if (!find.isNull(5))
-            entry->unreadableCtimeNs = find.integer(5);
-    }
+    if (find.step())
+        entry = entryAt(find);
     find.reset();
     return entry;
+}
+
+std::vector<std::pair<std::string, CatalogEntry>>
+FileCatalog::filesIn(const std::string& folder) const
+{
+    SqliteStmt& files = statements().filesFrom;
+    std::string from = folder;
+    while (!from.empty() && from.back() == '/')
+        from.pop_back();
+    const std::string end = from + '0';
+    from.push_back('/');
+    const size_t prefix = from.size();
+    std::vector<std::pair<std::string, CatalogEntry>> found;
+    for (bool more = true; more;) {
+        more = false;
+        files.bindBlob(1, from).bindBlob(2, end);
+        while (files.step()) {
+            const std::string_view name = files.blob(6).substr(prefix);
+            const size_t slash = name.find('/');
+            if (slash == std::string_view::npos) {
+                found.emplace_back(std::string(name), entryAt(files));
+                continue;
+            }
+            // A subfolder: go on after everything below it ('0' follows '/').
+            from.resize(prefix);
+            from.append(name.substr(0, slash)).push_back('0');
+            more = true;
+            break;
+        }
+        files.reset();
+    }
+    return found;
 }
 
 long long FileCatalog::put(const std::string& path, const std::string& name, const FileStamp& stamp,

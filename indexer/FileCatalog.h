@@ -80,6 +80,10 @@ public:
     void rollback();
 
     std::optional<CatalogEntry> find(const std::string& path) const;
+    // The files directly in folder (not below its subfolders), sorted by name
+    // as bytes: what a walk compares a folder's listing with, one range read
+    // of the path index instead of a lookup per file.
+    std::vector<std::pair<std::string, CatalogEntry>> filesIn(const std::string& folder) const;
     // Inserts or replaces one file's row; returns its id. packedWords is
     // IndexedWords::pack(text) when the caller made it already (on another thread).
     // A file marked unreadable is no longer.
@@ -138,6 +142,7 @@ struct FileCatalog::Statements
 {
     explicit Statements(const SqliteDb& db);
     SqliteStmt find;
+    SqliteStmt filesFrom;
     SqliteStmt insertFile;
     SqliteStmt updateFile;
     SqliteStmt deleteFile;

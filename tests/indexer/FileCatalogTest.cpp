@@ -230,6 +230,44 @@ TEST(FileCatalogTest, UnreadableMarksFollowTheFile)
     EXPECT_EQ(catalog.stats().unreadable, 0);
 }
 
+// A folder's files as a walk compares them: only its own, whatever the
+// subfolders' names sort among them, each with its stamp and unreadable mark.
+TEST(FileCatalogTest, FilesInAFolderLeaveOutTheSubfolders)
+{
+    TestFolder folder;
+    FileCatalog catalog(folder.filePath(QStringLiteral("catalog.db")));
+    catalog.open();
+    const char* paths[] = {"/home/a.txt",   "/home/a/deep.txt", "/home/a/b/deeper.txt",
+                           "/home/a-b.txt", "/home/a0.txt",     "/home/z.txt",
+                           "/home/z/1.txt", "/home0.txt",       "/home-x/c.txt",
+                           "/top.txt",      "/home/\xff.txt"};
+    long long stamp = 0;
+    for (const char* path : paths) {
+        ++stamp;
+        catalog.put(path, "", FileStamp{stamp, stamp, 1, stamp}, "words");
+    }
+    catalog.markUnreadable("/home/z.txt", 77);
+    const auto names = [&](const std::string& of) {
+        std::vector<std::string> found;
+        for (const auto& [name, entry] : catalog.filesIn(of)) {
+            found.push_back(name);
+            EXPECT_EQ(entry.id, catalog.find(of + (of.ends_with('/') ? "" : "/") + name)->id);
+        }
+        return found;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names("/home"), (Names{"a-b.txt", "a.txt", "a0.txt", "z.txt", "\xff.txt"}));
+    EXPECT_EQ(names("/home/"), names("/home"));
+    EXPECT_EQ(names("/home/a"), Names{"deep.txt"});
+    EXPECT_EQ(names("/"), (Names{"home0.txt", "top.txt"}));
+    EXPECT_TRUE(names("/nowhere").empty());
+    const auto files = catalog.filesIn("/home");
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(files[3].second.unreadableCtimeNs, 77);
+    EXPECT_EQ(files[3].second.stamp, (FileStamp{6, 6, 1, 6}));
+    EXPECT_FALSE(files[1].second.unreadableCtimeNs.has_value());
+}
+
 // A catalogue whose words were cut by the earlier tokenizer would miss words
 // of unspaced scripts and of full case folding without a sign: readers refuse
 // it with a message, the service rebuilds it.
