@@ -129,6 +129,38 @@ void best(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* contex
     }
 }
 
+int countAndRank(const Fts5ExtensionApi* api, Fts5Context* fts, void* context)
+{
+    auto& query = *static_cast<RelevanceRank::Query*>(context);
+    ++query.hits;
+    if (!query.best.keepsAny())
+        return SQLITE_OK;
+    double value = 0;
+    if (!scoreOf(api, fts, query, value))
+        return SQLITE_ERROR;
+    query.best.offer(value, api->xRowid(fts));
+    return SQLITE_OK;
+}
+
+void all(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count,
+         sqlite3_value** values)
+{
+    RelevanceRank::Query* query = queryOf(context, count, values);
+    if (!query)
+        return;
+    // The hits of a query of one phrase are that phrase's hits.
+    if (api->xPhraseCount(fts) != 1) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    query->hits = 0;
+    if (const int result = api->xQueryPhrase(fts, 0, query, countAndRank); result != SQLITE_OK) {
+        sqlite3_result_error_code(context, result);
+        return;
+    }
+    sqlite3_result_int(context, 1);
+}
+
 } // namespace
 
 RelevanceRank::RowLengthReader::RowLengthReader(const SqliteDb& db)
@@ -150,14 +182,18 @@ std::uint32_t RelevanceRank::RowLengthReader::wordsOf(long long id)
     if (!m_chunk)
         return 0;
     const long long chunk = RowLengths::chunkOf(id);
-    auto found = m_chunks.find(chunk);
-    if (found == m_chunks.end()) {
-        m_chunk->bind(1, chunk);
-        std::string words = m_chunk->step() ? std::string(m_chunk->blob(0)) : std::string();
-        m_chunk->reset();
-        found = m_chunks.emplace(chunk, std::move(words)).first;
+    if (chunk != m_lastChunk) {
+        auto found = m_chunks.find(chunk);
+        if (found == m_chunks.end()) {
+            m_chunk->bind(1, chunk);
+            std::string words = m_chunk->step() ? std::string(m_chunk->blob(0)) : std::string();
+            m_chunk->reset();
+            found = m_chunks.emplace(chunk, std::move(words)).first;
+        }
+        m_lastChunk = chunk;
+        m_last = &found->second;
     }
-    return RowLengths::at(found->second, id);
+    return RowLengths::at(*m_last, id);
 }
 
 void RelevanceRank::BestHits::offer(double score, long long id)
@@ -195,7 +231,8 @@ void RelevanceRank::registerFunctions(const SqliteDb& db)
     if (!api)
         throw SqliteError(SQLITE_ERROR, "the full-text module is missing");
     if (api->xCreateFunction(api, "lf_score", nullptr, score, nullptr) != SQLITE_OK ||
-        api->xCreateFunction(api, "lf_best", nullptr, best, nullptr) != SQLITE_OK)
+        api->xCreateFunction(api, "lf_best", nullptr, best, nullptr) != SQLITE_OK ||
+        api->xCreateFunction(api, "lf_all", nullptr, all, nullptr) != SQLITE_OK)
         throw SqliteError(SQLITE_ERROR, "cannot register the relevance functions");
 }
 

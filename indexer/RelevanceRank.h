@@ -16,10 +16,16 @@
 // per statement, and left out where there is only one (it is the same for
 // every hit then, and counting would cost a pass over them).
 //
-// Two functions of the full-text table, registered on a connection by
+// Functions of the full-text table, registered on a connection by
 // registerFunctions:
 //   lf_score(text, ?)  the score of the current hit, higher is better
 //   lf_best(text, ?)   keeps the best hits seen so far in a BestHits
+//   lf_all(text, ?)    on the first hit of a query of one phrase, walks all
+//                      of that phrase's hits inside the index (no statement
+//                      row per hit): counts them in Query::hits and, when the
+//                      BestHits keeps any, scores them and keeps the best.
+//                      Returns 1, or 0 for a query of several phrases, which
+//                      it leaves alone.
 // where ? is a RelevanceRank::Query bound with bindTo. A statement that uses
 // them runs on that connection only.
 namespace RelevanceRank {
@@ -36,6 +42,9 @@ public:
 private:
     std::unique_ptr<SqliteStmt> m_chunk; // null without the table
     std::unordered_map<long long, std::string> m_chunks;
+    // Hits come in id order: most ask for the chunk of the one before.
+    long long m_lastChunk = -1;
+    const std::string* m_last = nullptr;
 };
 
 // The best hits of one scan: highest score first, equal scores by lower id.
@@ -43,6 +52,7 @@ class BestHits
 {
 public:
     explicit BestHits(size_t limit) : m_limit(limit) {}
+    bool keepsAny() const { return m_limit > 0; }
     void offer(double score, long long id);
     // Best first; leaves it empty.
     std::vector<long long> take();
@@ -59,6 +69,7 @@ struct Query
     BestHits best;
     double averageWords = 0;           // of a row, over the whole catalogue; 0 until known
     std::vector<double> phraseWeights; // known with averageWords
+    long long hits = 0;                // counted by lf_all
 };
 
 // Throws SqliteError when the connection has no full-text module.

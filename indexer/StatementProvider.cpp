@@ -273,6 +273,25 @@ HitWindow StatementProvider::firstHits(const QString& statement, HitOrder order,
         return window;
     withConnection([&](Connection& connection) {
         RelevanceRank::Query rank(connection.db, order == HitOrder::Relevance ? limit : 0);
+        bool counted = false;
+        // Without a folder the index alone knows the hits: a phrase's are
+        // counted (and ranked) inside it, with no statement row per hit.
+        if (parsed.folder.isEmpty()) {
+            const std::string sql = "SELECT lf_all(text, ?5)" + hitClause(parsed) + " LIMIT 1";
+            SqliteStmt all(connection.db, sql.c_str());
+            bindMatch(all, parsed);
+            RelevanceRank::bindTo(all, 5, rank);
+            const bool none = !all.step();
+            if (none || all.integer(0) == 1) {
+                window.count = none ? 0 : rank.hits;
+                counted = true;
+                if (order == HitOrder::Relevance) {
+                    for (const long long id : rank.best.take())
+                        window.ids.push_back(id);
+                    return;
+                }
+            }
+        }
         if (order == HitOrder::Relevance) {
             // One pass: every hit is counted and offered, the best few kept.
             const std::string sql = "SELECT lf_best(text, ?5)" + hitClause(parsed);
@@ -285,11 +304,13 @@ HitWindow StatementProvider::firstHits(const QString& statement, HitOrder order,
                 window.ids.push_back(id);
             return;
         }
-        const std::string count = "SELECT count(*)" + hitClause(parsed);
-        SqliteStmt counting(connection.db, count.c_str());
-        bindMatch(counting, parsed);
-        if (counting.step())
-            window.count = counting.integer(0);
+        if (!counted) {
+            const std::string count = "SELECT count(*)" + hitClause(parsed);
+            SqliteStmt counting(connection.db, count.c_str());
+            bindMatch(counting, parsed);
+            if (counting.step())
+                window.count = counting.integer(0);
+        }
         if (limit == 0 || window.count == 0)
             return;
         const char* key = order == HitOrder::Name   ? "CAST(f.path AS TEXT) COLLATE lf_name"
