@@ -196,24 +196,34 @@ std::uint32_t RelevanceRank::RowLengthReader::wordsOf(long long id)
     return RowLengths::at(*m_last, id);
 }
 
+bool RelevanceRank::BestHits::before(const std::pair<double, long long>& a,
+                                     const std::pair<double, long long>& b) const
+{
+    return m_worst ? betterThan(b, a) : betterThan(a, b);
+}
+
 void RelevanceRank::BestHits::offer(double score, long long id)
 {
     if (m_limit == 0)
         return;
     const std::pair<double, long long> hit{score, id};
+    const auto order = [this](const auto& a, const auto& b) {
+        return before(a, b);
+    };
     if (m_heap.size() < m_limit) {
         m_heap.push_back(hit);
-        std::push_heap(m_heap.begin(), m_heap.end(), betterThan);
-    } else if (betterThan(hit, m_heap.front())) {
-        std::pop_heap(m_heap.begin(), m_heap.end(), betterThan);
+        std::push_heap(m_heap.begin(), m_heap.end(), order);
+    } else if (before(hit, m_heap.front())) {
+        std::pop_heap(m_heap.begin(), m_heap.end(), order);
         m_heap.back() = hit;
-        std::push_heap(m_heap.begin(), m_heap.end(), betterThan);
+        std::push_heap(m_heap.begin(), m_heap.end(), order);
     }
 }
 
 std::vector<long long> RelevanceRank::BestHits::take()
 {
-    std::sort(m_heap.begin(), m_heap.end(), betterThan);
+    std::sort(m_heap.begin(), m_heap.end(),
+              [this](const auto& a, const auto& b) { return before(a, b); });
     std::vector<long long> ids;
     ids.reserve(m_heap.size());
     for (const auto& hit : m_heap)

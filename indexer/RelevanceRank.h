@@ -47,24 +47,29 @@ private:
     const std::string* m_last = nullptr;
 };
 
-// The best hits of one scan: highest score first, equal scores by lower id.
+// The best hits of one scan: highest score first, equal scores by lower id;
+// or with worst, the end of that order, last first.
 class BestHits
 {
 public:
-    explicit BestHits(size_t limit) : m_limit(limit) {}
+    explicit BestHits(size_t limit, bool worst = false) : m_limit(limit), m_worst(worst) {}
     bool keepsAny() const { return m_limit > 0; }
     void offer(double score, long long id);
-    // Best first; leaves it empty.
+    // Best first (worst first with worst); leaves it empty.
     std::vector<long long> take();
 
 private:
+    bool before(const std::pair<double, long long>& a, const std::pair<double, long long>& b) const;
     size_t m_limit;
+    bool m_worst;
     std::vector<std::pair<double, long long>> m_heap; // the worst kept on top
 };
 
 struct Query
 {
-    explicit Query(const SqliteDb& db, size_t limit = 0) : lengths(db), best(limit) {}
+    explicit Query(const SqliteDb& db, size_t limit = 0, bool worst = false)
+        : lengths(db), best(limit, worst)
+    {}
     RowLengthReader lengths;
     BestHits best;
     double averageWords = 0;           // of a row, over the whole catalogue; 0 until known

@@ -267,12 +267,23 @@ StatementResult StatementProvider::run(const QString& statement) const
 
 HitWindow StatementProvider::firstHits(const QString& statement, HitOrder order, size_t limit) const
 {
+    return hitWindow(statement, order, limit, false);
+}
+
+HitWindow StatementProvider::lastHits(const QString& statement, HitOrder order, size_t limit) const
+{
+    return hitWindow(statement, order, limit, true);
+}
+
+HitWindow StatementProvider::hitWindow(const QString& statement, HitOrder order, size_t limit,
+                                       bool fromEnd) const
+{
     const ParsedStatement parsed = StatementParser::parse(statement);
     HitWindow window;
     if (!hasWord(parsed.phrase))
         return window;
     withConnection([&](Connection& connection) {
-        RelevanceRank::Query rank(connection.db, order == HitOrder::Relevance ? limit : 0);
+        RelevanceRank::Query rank(connection.db, order == HitOrder::Relevance ? limit : 0, fromEnd);
         bool counted = false;
         // Without a folder the index alone knows the hits: a phrase's are
         // counted (and ranked) inside it, with no statement row per hit.
@@ -317,9 +328,11 @@ HitWindow StatementProvider::firstHits(const QString& statement, HitOrder order,
                           : order == HitOrder::Path ? "CAST(f.path AS TEXT) COLLATE lf_path"
                           : order == HitOrder::Size ? "f.size"
                                                     : "f.mtime";
-        // The sorter keeps only the window, whatever the number of hits.
+        // The sorter keeps only the window, whatever the number of hits; from
+        // the end, the exact reverse.
         const std::string sql = "SELECT f.id" + matchClause(parsed) + " ORDER BY " + key +
-                                ", lf_score(text, ?5) DESC, f.id LIMIT ?6";
+                                (fromEnd ? " DESC, lf_score(text, ?5), f.id DESC LIMIT ?6"
+                                         : ", lf_score(text, ?5) DESC, f.id LIMIT ?6");
         SqliteStmt query(connection.db, sql.c_str());
         bindMatch(query, parsed);
         RelevanceRank::bindTo(query, 5, rank);

@@ -68,6 +68,9 @@ public:
     // the number of all its hits; the SELECT list does not matter. Only the
     // window is kept, so a word found in a million files costs its window.
     HitWindow firstHits(const QString& statement, HitOrder order, size_t limit) const;
+    // The last limit hits instead, the last one first: a page near the end
+    // of a million hits costs the pages after it, not all before it.
+    HitWindow lastHits(const QString& statement, HitOrder order, size_t limit) const;
     // Whether the file with this id is one of the statement's hits.
     bool holds(const QString& statement, qint64 id) const;
     // The rows (Filename, Size, Write, Path) of the files with these ids, in
@@ -81,6 +84,7 @@ private:
     // Runs work on the open connection, opened anew when the catalogue was
     // made anew; SQLite errors become StatementError.
     template <typename Work> auto withConnection(Work work) const;
+    HitWindow hitWindow(const QString& statement, HitOrder order, size_t limit, bool fromEnd) const;
     QString m_catalogPath;
     std::shared_ptr<Connection> m_connection;
 };

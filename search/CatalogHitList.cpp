@@ -19,17 +19,27 @@ std::vector<ResultRow> CatalogHitList::rows(HitOrder order, qsizetype first, qsi
     std::vector<qint64> ids;
     {
         std::lock_guard lock(m_mutex);
-        std::vector<qint64>& window = m_windows[order];
-        const auto wanted = static_cast<size_t>(end);
+        // Reached from where it is nearer: from the end, the page's last row
+        // is the first one needed.
+        const bool fromEnd = m_catalog.last && m_count - first < end;
+        std::vector<qint64>& window = (fromEnd ? m_tails : m_windows)[order];
+        const auto wanted = static_cast<size_t>(fromEnd ? m_count - first : end);
         if (window.size() < wanted) {
             const size_t limit = std::min(std::max({wanted, 2 * window.size(), kFirstWindow}),
                                           static_cast<size_t>(m_count));
-            window = m_catalog.first(m_statement, order, limit).ids;
+            window = (fromEnd ? m_catalog.last : m_catalog.first)(m_statement, order, limit).ids;
         }
-        const auto from = std::min(window.size(), static_cast<size_t>(first));
-        const auto to = std::min(window.size(), wanted);
-        ids.assign(window.begin() + static_cast<qsizetype>(from),
-                   window.begin() + static_cast<qsizetype>(to));
+        if (fromEnd) {
+            // Position p is window[count - 1 - p]; the catalogue may hold fewer by now.
+            for (qsizetype at = first; at < end; ++at)
+                if (const auto back = static_cast<size_t>(m_count - 1 - at); back < window.size())
+                    ids.push_back(window[back]);
+        } else {
+            const auto from = std::min(window.size(), static_cast<size_t>(first));
+            const auto to = std::min(window.size(), wanted);
+            ids.assign(window.begin() + static_cast<qsizetype>(from),
+                       window.begin() + static_cast<qsizetype>(to));
+        }
     }
     for (auto& row : m_catalog.rows(ids))
         if (row)

@@ -7,10 +7,12 @@
 #include <mutex>
 
 // The catalogue's compact answers for one statement (StatementProvider's
-// firstHits, holds, rowsOf and idOfPath). Each throws StatementError.
+// firstHits, lastHits, holds, rowsOf and idOfPath). Each throws StatementError.
 struct CatalogHits
 {
     std::function<HitWindow(const QString& statement, HitOrder order, size_t limit)> first;
+    // Optional: without it, a page near the end widens the window from the start.
+    std::function<HitWindow(const QString& statement, HitOrder order, size_t limit)> last;
     std::function<bool(const QString& statement, qint64 id)> holds;
     std::function<std::vector<std::optional<ResultRow>>(const std::vector<qint64>& ids)> rows;
     std::function<std::optional<qint64>(const QByteArray& nativePath)> idOfPath;
@@ -18,8 +20,9 @@ struct CatalogHits
 
 // A search's hits as the catalogue holds them: counted once, and per order
 // only the window of ids the pages shown so far reach, widened (at least
-// doubled) when a page lies beyond it. A word found in a million files costs
-// the pages looked at, not a million entries.
+// doubled) when a page lies beyond it; a page nearer the end than the start
+// comes from a window of its own, kept from the end. A word found in a
+// million files costs the pages looked at, not a million entries.
 class CatalogHitList : public HitList
 {
 public:
@@ -38,5 +41,7 @@ private:
     QString m_statement;
     qsizetype m_count = 0;
     mutable std::mutex m_mutex;
+    // The ids from the start, and from the end (the last one first).
     mutable std::map<HitOrder, std::vector<qint64>> m_windows;
+    mutable std::map<HitOrder, std::vector<qint64>> m_tails;
 };

@@ -20,6 +20,9 @@ CatalogSource CatalogSource::of(const StatementProvider& provider, CatalogVersio
     hits.first = [provider](const QString& statement, HitOrder order, size_t limit) {
         return provider.firstHits(statement, order, limit);
     };
+    hits.last = [provider](const QString& statement, HitOrder order, size_t limit) {
+        return provider.lastHits(statement, order, limit);
+    };
     hits.holds = [provider](const QString& statement, qint64 id) {
         return provider.holds(statement, id);
     };

@@ -1,7 +1,9 @@
 // Time to the first page of a new search, as the result pages ask for it: the
 // desktop search's query over the catalogue's compact hits (nothing kept from
 // the run before), then the rows of the page. Median and 95th percentile.
-//   lf_bench_first_page CATALOG RUNS PAGE-ROWS SORT-KEY PHRASE...
+// SORT-KEY:last times the last page instead, read after the search (a jump
+// to the end of the hits; the search itself is not timed then).
+//   lf_bench_first_page CATALOG RUNS PAGE-ROWS SORT-KEY[:last] PHRASE...
 // prints per phrase: phrase, hits, p50 ms, p95 ms.
 #include "indexer/StatementProvider.h"
 #include "search/IndexQuery.h"
@@ -19,14 +21,16 @@
 int main(int argc, char** argv)
 {
     if (argc < 6) {
-        std::fputs("usage: lf_bench_first_page CATALOG RUNS PAGE-ROWS SORT-KEY PHRASE...\n",
+        std::fputs("usage: lf_bench_first_page CATALOG RUNS PAGE-ROWS SORT-KEY[:last] PHRASE...\n",
                    stderr);
         return 2;
     }
     const StatementProvider provider(QString::fromLocal8Bit(argv[1]));
     const int runs = std::max(1, std::atoi(argv[2]));
     const int pageRows = std::max(1, std::atoi(argv[3]));
-    const QString sortKey = QString::fromLocal8Bit(argv[4]);
+    QString sortKey = QString::fromLocal8Bit(argv[4]);
+    const bool lastPage = sortKey.endsWith(QLatin1String(":last"));
+    sortKey.chop(lastPage ? 5 : 0);
     // No version probe: every search asks the catalogue anew.
     const IndexQuery query(CatalogSource::of(provider));
     for (int i = 5; i < argc; ++i) {
@@ -39,16 +43,19 @@ int main(int argc, char** argv)
             query.LoadResults(phrase, sortKey, table);
         }
         for (int run = 0; run < runs; ++run) {
-            const auto start = std::chrono::steady_clock::now();
+            auto start = std::chrono::steady_clock::now();
             ResultsTable table;
             query.LoadResults(phrase, sortKey, table);
-            const std::vector<ResultRow> page = table.rows(0, pageRows);
+            if (lastPage)
+                start = std::chrono::steady_clock::now();
+            const qsizetype first = lastPage ? std::max<qsizetype>(table.count() - pageRows, 0) : 0;
+            const std::vector<ResultRow> page = table.rows(first, pageRows);
             times.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
             hits = table.count();
             if (hits > 0 && page.empty()) {
-                std::fprintf(stderr, "%s: %lld hits but an empty first page\n", argv[i],
+                std::fprintf(stderr, "%s: %lld hits but an empty page\n", argv[i],
                              static_cast<long long>(hits));
                 return 1;
             }

@@ -363,6 +363,12 @@ TEST(IndexQueryTest, PagesBeyondTheFirstWindowMatchTheFullSort)
         limits.push_back(limit);
         return first(statement, order, limit);
     };
+    std::vector<size_t> fromEnd;
+    const auto last = compact.hits.last;
+    compact.hits.last = [&fromEnd, last](const QString& statement, HitOrder order, size_t limit) {
+        fromEnd.push_back(limit);
+        return last(statement, order, limit);
+    };
     const IndexQuery query(compact);
     const IndexQuery full([&](const QString& statement) { return provider.run(statement); });
     const auto paths = [](const std::vector<ResultRow>& rows) {
@@ -382,10 +388,15 @@ TEST(IndexQueryTest, PagesBeyondTheFirstWindowMatchTheFullSort)
         const IndexQuery fresh(compact);
         ResultsTable jumped;
         limits.clear();
+        fromEnd.clear();
         ASSERT_TRUE(fresh.LoadResults(QStringLiteral("ember"), QLatin1String(key), jumped));
         EXPECT_EQ(jumped.count(), 1100);
         EXPECT_EQ(limits, std::vector<size_t>({CatalogHitList::kFirstWindow}));
         EXPECT_EQ(paths(jumped.rows(1050, 100)), expected.mid(1050));
+        // Read from the end: the hits before the page were not fetched.
+        EXPECT_EQ(limits.size(), 1u);
+        EXPECT_EQ(fromEnd, std::vector<size_t>({CatalogHitList::kFirstWindow}));
+        EXPECT_EQ(paths(jumped.rows(640, 20)), expected.mid(640, 20));
 
         // Page by page: the window widens as the pages go on.
         ResultsTable paged;
