@@ -9,11 +9,13 @@
 #include "indexer/IndexStatus.h"
 #include "indexer/IndexerLog.h"
 #include "indexer/IndexerPaths.h"
+#include "indexer/SearchSyntax.h"
 #include "indexer/StatementProvider.h"
 #include "platform/InstanceLock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,7 +62,9 @@ const char kUsage[] =
     "  serve            index, then follow changes until ended (one per user)\n"
     "  update           bring the catalogue up to date once, then exit\n"
     "  query STATEMENT  run a desktop-search statement; one row per line, columns by tabs\n"
-    "  search WORDS...  files holding the words as a phrase, one path per line, best first\n"
+    "  search TEXT...   files the text finds as the search box does (a phrase, or a query\n"
+    "                   with \"phrases\", -word, OR, word*, name:, ext:, type:, in:, after:,\n"
+    "                   before:, size> or size<), one path per line, best first\n"
     "  stats            what the catalogue holds\n"
     "  help             this text\n"
     "exit codes: 0 done (rows found), 1 no rows, 2 usage or statement error,\n"
@@ -305,13 +309,16 @@ int IndexCommand::run(const QStringList& arguments)
     if (command == u"query" && words.size() == 2)
         return runQuery(words.at(1), false);
     if (command == u"search" && words.size() >= 2) {
-        // The words as one phrase, quotes doubled as the statement wants them.
-        QString phrase = words.mid(1).join(QLatin1Char(' '));
-        phrase.replace(u'"', QStringLiteral("\"\"")).replace(u'\'', QStringLiteral("''"));
-        return runQuery(QStringLiteral("SELECT Path FROM SCOPE('DEEP TRAVERSAL OF \"\\\"') "
-                                       "WHERE CONTAINS('\"%1\"')")
-                            .arg(phrase),
-                        true);
+        // The same text as the search box takes: a phrase, or a query.
+        QString statement;
+        try {
+            statement =
+                SearchSyntax::read(words.mid(1).join(QLatin1Char(' ')), QDir::homePath()).statement;
+        } catch (const QuerySyntaxError& error) {
+            print(QString::fromUtf8(error.what()) + QLatin1Char('\n'), stderr);
+            return Usage;
+        }
+        return runQuery(statement, true);
     }
     return usage();
 }

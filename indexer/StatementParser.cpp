@@ -2,6 +2,10 @@
 
 #include "indexer/StatementProvider.h"
 
+#include <QDateTime>
+
+#include <optional>
+
 namespace {
 
 class Reader
@@ -58,6 +62,35 @@ public:
             ++m_pos;
         return m_text.mid(start, m_pos - start);
     }
+    bool atSymbol(QChar c)
+    {
+        skipSpace();
+        return m_pos < m_text.size() && m_text.at(m_pos) == c;
+    }
+    // <, <=, >, >= or =; nothing when none stands here.
+    std::optional<FileCondition::Compare> comparison()
+    {
+        using Compare = FileCondition::Compare;
+        if (symbol(u'<'))
+            return symbol(u'=') ? Compare::LessOrEqual : Compare::Less;
+        if (symbol(u'>'))
+            return symbol(u'=') ? Compare::GreaterOrEqual : Compare::Greater;
+        if (symbol(u'='))
+            return Compare::Equal;
+        return std::nullopt;
+    }
+    qint64 number(const char* what)
+    {
+        skipSpace();
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && m_text.at(m_pos) >= u'0' && m_text.at(m_pos) <= u'9')
+            ++m_pos;
+        bool ok = false;
+        const qint64 value = m_text.mid(start, m_pos - start).toLongLong(&ok);
+        if (!ok)
+            fail(QStringLiteral("expected a whole number for %1").arg(QLatin1String(what)));
+        return value;
+    }
     // A quoted string whose delimiter is written twice to stand for itself.
     QString quoted(QChar quote, const char* what)
     {
@@ -82,11 +115,11 @@ public:
     }
     [[noreturn]] void fail(const QString& message) const
     {
-        throw StatementError(QStringLiteral("%1 at character %2 of %3")
-                                 .arg(message)
-                                 .arg(m_pos + 1)
-                                 .arg(QLatin1String(m_where))
-                                 .toStdString());
+        throw QuerySyntaxError(QStringLiteral("%1 at character %2 of %3")
+                                   .arg(message)
+                                   .arg(m_pos + 1)
+                                   .arg(QLatin1String(m_where))
+                                   .toStdString());
     }
 
 private:
@@ -146,6 +179,127 @@ void parseScope(const QString& argument, ParsedStatement& parsed)
     parsed.folder = folder;
 }
 
+TextCondition parseAnyOf(Reader& reader);
+
+// A phrase in double quotes, a prefix ("repo*": a word character before the
+// star), or a parenthesised expression.
+TextCondition parseTextTerm(Reader& reader)
+{
+    if (reader.symbol(u'(')) {
+        TextCondition inner = parseAnyOf(reader);
+        reader.expectSymbol(u')', "to close the parenthesis in the CONTAINS argument");
+        return inner;
+    }
+    TextCondition term;
+    term.words = reader.quoted(u'"', "the CONTAINS phrase");
+    if (term.words.size() >= 2 && term.words.endsWith(u'*') &&
+        term.words.at(term.words.size() - 2).isLetterOrNumber()) {
+        term.kind = TextCondition::Kind::Prefix;
+        term.words.chop(1);
+    }
+    return term;
+}
+
+// Terms joined by AND and AND NOT; the first is always looked for.
+TextCondition parseAllOf(Reader& reader)
+{
+    TextCondition first = parseTextTerm(reader);
+    if (!reader.keyword(u"AND"))
+        return first;
+    TextCondition all{TextCondition::Kind::All, {}, {std::move(first)}};
+    do {
+        if (reader.keyword(u"NOT"))
+            all.parts.push_back({TextCondition::Kind::Not, {}, {parseTextTerm(reader)}});
+        else
+            all.parts.push_back(parseTextTerm(reader));
+    } while (reader.keyword(u"AND"));
+    return all;
+}
+
+TextCondition parseAnyOf(Reader& reader)
+{
+    TextCondition first = parseAllOf(reader);
+    if (!reader.keyword(u"OR"))
+        return first;
+    TextCondition any{TextCondition::Kind::Any, {}, {std::move(first)}};
+    do
+        any.parts.push_back(parseAllOf(reader));
+    while (reader.keyword(u"OR"));
+    return any;
+}
+
+// "( [Filename ,] '<argument>' )" after CONTAINS.
+TextCondition parseContains(Reader& reader)
+{
+    reader.expectSymbol(u'(', "after CONTAINS");
+    bool nameOnly = false;
+    if (!reader.atSymbol(u'\'')) {
+        const QString column = reader.word();
+        if (column.compare(QLatin1String("Filename"), Qt::CaseInsensitive) != 0)
+            reader.fail(QStringLiteral("CONTAINS looks in the text, or with Filename in the name "
+                                       "only; \"%1\" is neither")
+                            .arg(column));
+        reader.expectSymbol(u',', "after the CONTAINS column");
+        nameOnly = true;
+    }
+    const QString argument = reader.quoted(u'\'', "the CONTAINS argument");
+    reader.expectSymbol(u')', "after the CONTAINS argument");
+    Reader inner(argument, "the CONTAINS argument");
+    TextCondition text = parseAnyOf(inner);
+    if (!inner.atEnd())
+        inner.fail(QStringLiteral("unexpected text after the CONTAINS phrase"));
+    text.nameOnly = nameOnly;
+    return text;
+}
+
+bool isDate(const QString& text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid() ||
+           QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
+FileCondition parseFileCondition(Reader& reader)
+{
+    using Field = FileCondition::Field;
+    FileCondition condition;
+    if (reader.symbol(u'(')) {
+        condition.field = Field::Any;
+        do
+            condition.anyOf.push_back(parseFileCondition(reader));
+        while (reader.keyword(u"OR"));
+        reader.expectSymbol(u')', "to close the parenthesis of the conditions");
+        return condition.anyOf.size() == 1 ? condition.anyOf.front() : condition;
+    }
+    const QString name = reader.word();
+    if (name.compare(QLatin1String("Filename"), Qt::CaseInsensitive) == 0) {
+        condition.field = Field::Filename;
+        condition.compare = FileCondition::Compare::Like;
+        reader.expectKeyword(u"LIKE", "after Filename");
+        condition.text = reader.quoted(u'\'', "the LIKE pattern");
+        return condition;
+    }
+    if (name.compare(QLatin1String("Size"), Qt::CaseInsensitive) == 0)
+        condition.field = Field::Size;
+    else if (name.compare(QLatin1String("Write"), Qt::CaseInsensitive) == 0)
+        condition.field = Field::Write;
+    else
+        reader.fail(QStringLiteral("expected CONTAINS or a condition on Size, Write or Filename"));
+    const std::optional<FileCondition::Compare> compare = reader.comparison();
+    if (!compare)
+        reader.fail(QStringLiteral("expected <, <=, >, >= or = after %1").arg(name));
+    condition.compare = *compare;
+    if (condition.field == Field::Size) {
+        condition.number = reader.number("Size");
+    } else {
+        condition.text = reader.quoted(u'\'', "the Write value");
+        if (!isDate(condition.text))
+            reader.fail(QStringLiteral("the Write value \"%1\" is not a date "
+                                       "(YYYY-MM-DD or YYYY-MM-DD HH:MM:SS)")
+                            .arg(condition.text));
+    }
+    return condition;
+}
+
 } // namespace
 
 ParsedStatement StatementParser::parse(const QString& statement)
@@ -173,15 +327,29 @@ ParsedStatement StatementParser::parse(const QString& statement)
 
     reader.expectKeyword(u"WHERE", "after SCOPE(...)");
     reader.expectKeyword(u"CONTAINS", "after WHERE");
-    reader.expectSymbol(u'(', "after CONTAINS");
-    const QString argument = reader.quoted(u'\'', "the CONTAINS argument");
-    reader.expectSymbol(u')', "after the CONTAINS argument");
+    TextCondition first = parseContains(reader);
+    if (first.kind == TextCondition::Kind::Phrase && !first.nameOnly)
+        parsed.phrase = first.words;
+    parsed.text = {TextCondition::Kind::All, {}, {std::move(first)}};
+    bool more = false;
+    while (reader.keyword(u"AND")) {
+        more = true;
+        const bool excluded = reader.keyword(u"NOT");
+        if (reader.keyword(u"CONTAINS")) {
+            TextCondition text = parseContains(reader);
+            if (excluded)
+                text = {TextCondition::Kind::Not, {}, {std::move(text)}};
+            parsed.text.parts.push_back(std::move(text));
+        } else if (excluded) {
+            reader.fail(QStringLiteral("expected CONTAINS after AND NOT"));
+        } else {
+            parsed.files.push_back(parseFileCondition(reader));
+        }
+    }
     if (!reader.atEnd())
-        reader.fail(QStringLiteral("unexpected text after CONTAINS(...)"));
-
-    Reader phrase(argument, "the CONTAINS argument");
-    parsed.phrase = phrase.quoted(u'"', "the CONTAINS phrase");
-    if (!phrase.atEnd())
-        phrase.fail(QStringLiteral("unexpected text after the CONTAINS phrase"));
+        reader.fail(more ? QStringLiteral("unexpected text after the conditions")
+                         : QStringLiteral("unexpected text after CONTAINS(...)"));
+    parsed.plainPhrase = !more && !parsed.text.parts.front().nameOnly &&
+                         parsed.text.parts.front().kind == TextCondition::Kind::Phrase;
     return parsed;
 }

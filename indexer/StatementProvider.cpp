@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -63,16 +64,102 @@ namespace {
 
 // The phrase as one FTS5 string: its words in order, case and diacritics
 // folded by the catalogue's tokenizer. A quote inside is doubled for FTS5.
-std::string ftsPhrase(const QString& phrase)
+std::string ftsPhrase(const QString& phrase, bool prefix = false)
 {
     QString quoted = phrase;
     quoted.replace(u'"', QStringLiteral("\"\""));
     std::string match = QStringLiteral("\"%1\"").arg(quoted).toStdString();
     // Such a character is indexed as the first of a pair, or alone at the
     // end of its run: it is looked for as the start of a word.
-    if (WordTokenizer::isLoneUnspacedCharacter(phrase.toStdString()))
-        match += '*';
+    if (prefix || WordTokenizer::isLoneUnspacedCharacter(phrase.toStdString()))
+        match += " *";
     return match;
+}
+
+// A statement's full-text conditions as one FTS5 expression. FTS5's NOT
+// joins two expressions, so the excluded parts of an All follow the others.
+std::string ftsExpression(const TextCondition& condition)
+{
+    using Kind = TextCondition::Kind;
+    std::string expression;
+    switch (condition.kind) {
+    case Kind::Phrase:
+    case Kind::Prefix:
+        expression = ftsPhrase(condition.words, condition.kind == Kind::Prefix);
+        break;
+    case Kind::Not:
+        expression = ftsExpression(condition.parts.front());
+        break;
+    case Kind::Any:
+        for (const TextCondition& part : condition.parts)
+            expression += (expression.empty() ? "(" : " OR (") + ftsExpression(part) + ")";
+        break;
+    case Kind::All: {
+        std::string excluded;
+        for (const TextCondition& part : condition.parts) {
+            if (part.kind == Kind::Not)
+                excluded += " NOT (" + ftsExpression(part) + ")";
+            else
+                expression += (expression.empty() ? "(" : " AND (") + ftsExpression(part) + ")";
+        }
+        if (expression.empty())
+            throw StatementError("the CONTAINS conditions exclude words but name none to look for");
+        expression += excluded;
+        break;
+    }
+    }
+    return condition.nameOnly ? "name : (" + expression + ")" : expression;
+}
+
+std::string sqlText(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return "'" + quoted.toStdString() + "'";
+}
+
+// A Write value (local time) as the catalogue's nanoseconds since 1970.
+long long writeNs(const QString& text, const QTimeZone& zone)
+{
+    QDateTime when = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        when = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return QDateTime(when.date(), when.time(), zone).toMSecsSinceEpoch() * 1000000;
+}
+
+// A condition on the files table f as SQL; values are parsed numbers and
+// quoted text, never the statement's own words.
+std::string fileSql(const FileCondition& condition, const QTimeZone& zone)
+{
+    using Field = FileCondition::Field;
+    using Compare = FileCondition::Compare;
+    if (condition.field == Field::Any) {
+        std::string any;
+        for (const FileCondition& part : condition.anyOf)
+            any += (any.empty() ? "(" : " OR ") + fileSql(part, zone);
+        return any + ")";
+    }
+    if (condition.field == Field::Filename)
+        return "lf_filename(f.path) LIKE " + sqlText(condition.text);
+    const char* compare = condition.compare == Compare::Less             ? " < "
+                          : condition.compare == Compare::LessOrEqual    ? " <= "
+                          : condition.compare == Compare::Greater        ? " > "
+                          : condition.compare == Compare::GreaterOrEqual ? " >= "
+                                                                         : " = ";
+    if (condition.field == Field::Size)
+        return "f.size" + std::string(compare) + std::to_string(condition.number);
+    return "f.mtime" + std::string(compare) + std::to_string(writeNs(condition.text, zone));
+}
+
+// The name of a path: what follows its last slash.
+void fileNameOf(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const auto* path = static_cast<const char*>(sqlite3_value_blob(values[0]));
+    const int size = sqlite3_value_bytes(values[0]);
+    int start = size;
+    while (start > 0 && path[start - 1] != '/')
+        --start;
+    sqlite3_result_text(context, path ? path + start : "", size - start, SQLITE_TRANSIENT);
 }
 
 // A catalogue of another version cuts words another way: its answers would
@@ -121,9 +208,9 @@ void openForReading(SqliteDb& db, const QString& catalogPath)
     db.open(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
-// The files a statement finds: "FROM ... WHERE ..." with ?1 the phrase and,
-// for a folder, ?2 to ?4 its range.
-std::string matchClause(const ParsedStatement& parsed)
+// The files a statement finds: "FROM ... WHERE ..." with ?1 the full-text
+// expression and, for a folder, ?2 to ?4 its range.
+std::string matchClause(const ParsedStatement& parsed, const QTimeZone& zone)
 {
     std::string sql = " FROM text JOIN files f ON f.id = text.rowid WHERE text MATCH ?1";
     if (!parsed.folder.isEmpty()) {
@@ -131,20 +218,43 @@ std::string matchClause(const ParsedStatement& parsed)
         if (!parsed.deep)
             sql += " AND instr(substr(f.path, ?4), '/') = 0";
     }
+    for (const FileCondition& condition : parsed.files)
+        sql += " AND " + fileSql(condition, zone);
     return sql;
 }
 
-// The same without the files table where no folder limits the hits: the
-// index alone knows them.
-std::string hitClause(const ParsedStatement& parsed)
+// The same without the files table where nothing but the words limits the
+// hits: the index alone knows them.
+std::string hitClause(const ParsedStatement& parsed, const QTimeZone& zone)
 {
-    return parsed.folder.isEmpty() ? std::string(" FROM text WHERE text MATCH ?1")
-                                   : matchClause(parsed);
+    return parsed.folder.isEmpty() && parsed.files.empty()
+               ? std::string(" FROM text WHERE text MATCH ?1")
+               : matchClause(parsed, zone);
+}
+
+// What the full-text index is asked: the desktop search's plain phrase as
+// it always was, or the expression of every CONTAINS.
+std::string ftsMatch(const ParsedStatement& parsed)
+{
+    return parsed.plainPhrase ? ftsPhrase(parsed.phrase) : ftsExpression(parsed.text);
+}
+
+bool inNameOnly(const TextCondition& condition)
+{
+    return condition.nameOnly ||
+           std::any_of(condition.parts.begin(), condition.parts.end(),
+                       [](const TextCondition& part) { return inNameOnly(part); });
+}
+
+// Nothing to look for: a plain phrase of separators only.
+bool findsNothing(const ParsedStatement& parsed)
+{
+    return parsed.plainPhrase && !hasWord(parsed.phrase);
 }
 
 void bindMatch(SqliteStmt& query, const ParsedStatement& parsed)
 {
-    query.bindText(1, ftsPhrase(parsed.phrase));
+    query.bindText(1, ftsMatch(parsed));
     if (parsed.folder.isEmpty())
         return;
     const auto [low, high] = pathRangeBelow(FileCatalog::nativePath(parsed.folder));
@@ -204,6 +314,9 @@ template <typename Work> auto StatementProvider::withConnection(Work work) const
             sqlite3_create_collation_v2(db.handle(), "lf_name", SQLITE_UTF8, nullptr, collateNames,
                                         nullptr);
             RelevanceRank::registerFunctions(db);
+            sqlite3_create_function(db.handle(), "lf_filename", 1,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fileNameOf,
+                                    nullptr, nullptr);
             connection.file = *file;
         }
         // The system zone once, not per row by the C library; made anew only
@@ -228,12 +341,13 @@ StatementResult StatementProvider::run(const QString& statement) const
     StatementResult result;
     result.columns = parsed.columnNames;
     // Only separators: there is no word to look for, so nothing holds it.
-    if (!hasWord(parsed.phrase))
+    if (findsNothing(parsed))
         return result;
     withConnection([&](Connection& connection) {
         // Least relevant first, the reverse of firstHits' order.
         RelevanceRank::Query rank(connection.db);
-        const std::string sql = "SELECT f.path, f.size, f.mtime" + matchClause(parsed) +
+        const std::string sql = "SELECT f.path, f.size, f.mtime" +
+                                matchClause(parsed, connection.zone) +
                                 " ORDER BY lf_score(text, ?5), f.id DESC";
         SqliteStmt query(connection.db, sql.c_str());
         bindMatch(query, parsed);
@@ -280,15 +394,18 @@ HitWindow StatementProvider::hitWindow(const QString& statement, HitOrder order,
 {
     const ParsedStatement parsed = StatementParser::parse(statement);
     HitWindow window;
-    if (!hasWord(parsed.phrase))
+    if (findsNothing(parsed))
         return window;
     withConnection([&](Connection& connection) {
         RelevanceRank::Query rank(connection.db, order == HitOrder::Relevance ? limit : 0, fromEnd);
         bool counted = false;
-        // Without a folder the index alone knows the hits: a phrase's are
-        // counted (and ranked) inside it, with no statement row per hit.
-        if (parsed.folder.isEmpty()) {
-            const std::string sql = "SELECT lf_all(text, ?5)" + hitClause(parsed) + " LIMIT 1";
+        // Without a folder or a condition on the files the index alone knows
+        // the hits: a phrase's are counted (and ranked) inside it, with no
+        // statement row per hit. Not for a phrase in the name only: walked
+        // on its own, the phrase would be found in the text too.
+        if (parsed.folder.isEmpty() && parsed.files.empty() && !inNameOnly(parsed.text)) {
+            const std::string sql =
+                "SELECT lf_all(text, ?5)" + hitClause(parsed, connection.zone) + " LIMIT 1";
             SqliteStmt all(connection.db, sql.c_str());
             bindMatch(all, parsed);
             RelevanceRank::bindTo(all, 5, rank);
@@ -305,7 +422,7 @@ HitWindow StatementProvider::hitWindow(const QString& statement, HitOrder order,
         }
         if (order == HitOrder::Relevance) {
             // One pass: every hit is counted and offered, the best few kept.
-            const std::string sql = "SELECT lf_best(text, ?5)" + hitClause(parsed);
+            const std::string sql = "SELECT lf_best(text, ?5)" + hitClause(parsed, connection.zone);
             SqliteStmt query(connection.db, sql.c_str());
             bindMatch(query, parsed);
             RelevanceRank::bindTo(query, 5, rank);
@@ -316,7 +433,7 @@ HitWindow StatementProvider::hitWindow(const QString& statement, HitOrder order,
             return;
         }
         if (!counted) {
-            const std::string count = "SELECT count(*)" + hitClause(parsed);
+            const std::string count = "SELECT count(*)" + hitClause(parsed, connection.zone);
             SqliteStmt counting(connection.db, count.c_str());
             bindMatch(counting, parsed);
             if (counting.step())
@@ -330,7 +447,8 @@ HitWindow StatementProvider::hitWindow(const QString& statement, HitOrder order,
                                                     : "f.mtime";
         // The sorter keeps only the window, whatever the number of hits; from
         // the end, the exact reverse.
-        const std::string sql = "SELECT f.id" + matchClause(parsed) + " ORDER BY " + key +
+        const std::string sql = "SELECT f.id" + matchClause(parsed, connection.zone) +
+                                " ORDER BY " + key +
                                 (fromEnd ? " DESC, lf_score(text, ?5), f.id DESC LIMIT ?6"
                                          : ", lf_score(text, ?5) DESC, f.id LIMIT ?6");
         SqliteStmt query(connection.db, sql.c_str());
@@ -347,10 +465,11 @@ HitWindow StatementProvider::hitWindow(const QString& statement, HitOrder order,
 bool StatementProvider::holds(const QString& statement, qint64 id) const
 {
     const ParsedStatement parsed = StatementParser::parse(statement);
-    if (!hasWord(parsed.phrase))
+    if (findsNothing(parsed))
         return false;
     return withConnection([&](Connection& connection) {
-        const std::string sql = "SELECT 1" + hitClause(parsed) + " AND text.rowid = ?5";
+        const std::string sql =
+            "SELECT 1" + hitClause(parsed, connection.zone) + " AND text.rowid = ?5";
         SqliteStmt query(connection.db, sql.c_str());
         bindMatch(query, parsed);
         query.bind(5, id);

@@ -17,6 +17,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A search text that cannot be made a statement, or a statement that cannot
+// be parsed: the asker's fault, not the catalogue's. The message says what is
+// wrong and where.
+class QuerySyntaxError : public StatementError
+{
+public:
+    using StatementError::StatementError;
+};
+
 struct StatementResult
 {
     // The columns as the SELECT list names them, in its order.

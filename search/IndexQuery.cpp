@@ -1,6 +1,9 @@
 #include "search/IndexQuery.h"
 
+#include "indexer/SearchSyntax.h"
 #include "search/ResultsTable.h"
+
+#include <QDir>
 
 #include <mutex>
 #include <vector>
@@ -50,15 +53,7 @@ IndexQuery::IndexQuery(CatalogSource source)
 
 QString IndexQuery::statementFor(const QString& text)
 {
-    // A single quote would end the string argument and a double quote the
-    // phrase; doubled, each stands for itself.
-    QString phrase = text;
-    phrase.replace(QLatin1Char('\''), QLatin1String("''"));
-    phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1String(" SELECT Filename, Size, Write, Path \r\n"
-                         " FROM SCOPE('DEEP TRAVERSAL OF \"\\\"') \r\n"
-                         " WHERE CONTAINS('\"") +
-           phrase + QLatin1String("\"') \r\n");
+    return SearchSyntax::read(text, QDir::homePath()).statement;
 }
 
 void IndexQuery::search(const QString& text, HitOrder order, ResultsTable& table) const

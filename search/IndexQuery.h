@@ -43,12 +43,14 @@ public:
     explicit IndexQuery(CatalogSource source);
     explicit IndexQuery(StatementRunner runner) : IndexQuery(CatalogSource(std::move(runner))) {}
 
-    // The three-line statement for a phrase search of text over every folder.
-    // Quotes in text are doubled, so the phrase is what was typed.
+    // The three-line statement for the search box's text: a phrase search
+    // over every folder (quotes doubled, so the phrase is what was typed), or
+    // the query its operators make. Throws QuerySyntaxError.
     static QString statementFor(const QString& text);
 
     // Replaces table with the hits for text, ordered by sortKey; true when
-    // there was at least one hit. Provider errors reach the caller; the
+    // there was at least one hit. Provider errors (QuerySyntaxError for a
+    // text or statement that cannot be read) reach the caller; the
     // table is then left empty. While the catalogue is unchanged the hits of
     // the last text are reused, so paging and sorting cost no new search.
     bool LoadResults(const QString& text, const QString& sortKey, ResultsTable& table) const;

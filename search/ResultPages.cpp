@@ -59,7 +59,8 @@ QString ResultPages::linkToSite(const SearchState& state) const
     return htmlEscape(m_encodeWebAddress(WebText::vendorSearchAddress(state.SearchQuery)));
 }
 
-QString ResultPages::PP(const SearchState& state, bool found, const ResultsTable& table) const
+QString ResultPages::PP(const SearchState& state, bool found, const ResultsTable& table,
+                        const QString& problem) const
 {
     const qint64 count = table.count();
     const qint64 offset = state.SearchPage;
@@ -78,6 +79,12 @@ QString ResultPages::PP(const SearchState& state, bool found, const ResultsTable
         if (!found) {
             if (tag == QLatin1String("from") || tag == QLatin1String("fromto"))
                 return QStringLiteral(" 0 ");
+            if (tag == QLatin1String("body") && !problem.isEmpty())
+                return QLatin1String(
+                           "<h3>The search text cannot be read</h3>\r\n<p class=\"problem\">") +
+                       htmlEscape(problem) + QLatin1String("</p>\r\n<p>The <a href=\"") +
+                       QLatin1String(kTipsPath) +
+                       QLatin1String("\">Search tips</a> show what a search text may hold.</p>");
             if (tag == QLatin1String("body"))
                 return QStringLiteral("<h3>No Results</h3>");
             return QString();

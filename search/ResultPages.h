@@ -23,8 +23,10 @@ public:
                 QLocale locale = QLocale::system());
 
     // The page for a query already run: found tells whether it had hits,
-    // table holds them in the requested order.
-    QString PP(const SearchState& state, bool found, const ResultsTable& table) const;
+    // table holds them in the requested order. A problem (a search text that
+    // cannot be read) is shown instead of hits.
+    QString PP(const SearchState& state, bool found, const ResultsTable& table,
+               const QString& problem = QString()) const;
     QString PPError(const SearchState& state) const;
     // The syntax of the search text with examples, linked from every results page.
     QString tips(const SearchState& state) const;

@@ -287,6 +287,14 @@ ResultsAnswer ResultsRequestHandler::results(const ResultsRequest& request)
                               SidebarServices::Warning, 5);
         return answer;
     }
-    const bool found = m_query.LoadResults(m_state.SearchQuery, m_state.SearchSort, m_table);
-    return html(m_pages.PP(m_state, found, m_table).toUtf8());
+    bool found = false;
+    QString problem;
+    try {
+        found = m_query.LoadResults(m_state.SearchQuery, m_state.SearchSort, m_table);
+    } catch (const QuerySyntaxError& error) {
+        // The user's text, not the catalogue: a page that says what is wrong.
+        problem = QString::fromUtf8(error.what());
+        m_table.clear();
+    }
+    return html(m_pages.PP(m_state, found, m_table, problem).toUtf8());
 }

@@ -292,6 +292,11 @@ TEST(IndexCommandTest, ScriptsGetRowsAndExitCodes)
     EXPECT_EQ(run({"update"}), IndexCommand::Ok);
     EXPECT_EQ(run({"search", "latin", "bistro"}, &output), IndexCommand::Ok);
     EXPECT_EQ(output, latin + "\n");
+    // The search box's query syntax too; a mistake is the caller's.
+    EXPECT_EQ(run({"search", "bistro", "ext:txt", "-menu"}, &output), IndexCommand::NoRows);
+    EXPECT_EQ(run({"search", "bistr*", "ext:txt"}, &output), IndexCommand::Ok);
+    EXPECT_EQ(output, latin + "\n");
+    EXPECT_EQ(run({"search", "bistro", "size>lots"}, &output), IndexCommand::Usage);
     ::unlink(latin.constData());
 }
 

@@ -45,8 +45,10 @@ TEST(IndexQueryTest, StatementQuotesTheTextAsOnePhrase)
         {QStringLiteral("two words"), QStringLiteral(" WHERE CONTAINS('\"two words\"') \r\n")},
         {QStringLiteral("C:\\temp:x"), QStringLiteral(" WHERE CONTAINS('\"C:\\temp:x\"') \r\n")},
         {QStringLiteral("don't"), QStringLiteral(" WHERE CONTAINS('\"don''t\"') \r\n")},
-        {QStringLiteral("say \"hi\""),
-         QStringLiteral(" WHERE CONTAINS('\"say \"\"hi\"\"\"') \r\n")},
+        // A lone double quote is part of the phrase; a pair makes a phrase of its own.
+        {QStringLiteral("say \"hi"), QStringLiteral(" WHERE CONTAINS('\"say \"\"hi\"') \r\n")},
+        {QStringLiteral("say \"hi there\""),
+         QStringLiteral(" WHERE CONTAINS('\"say\" AND \"hi there\"') \r\n")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IndexQuery::statementFor(c.text), head + c.where) << c.text.toStdString();

@@ -286,6 +286,28 @@ TEST_F(ResultsRequestHandlerTest, LinksOfAPageLeadBackToIt)
     EXPECT_EQ(m_services.opened(), QStringList({path, QStringLiteral("/home/u")}));
 }
 
+TEST_F(ResultsRequestHandlerTest, ATextThatCannotBeReadGetsAPageSayingWhy)
+{
+    m_index[QStringLiteral("mangled")] = indexResult({});
+    const struct
+    {
+        QByteArray target;
+        const char* says;
+    } cases[] = {
+        {"/?s=relevancy&p=0&q=report+size%3Ebig",
+         "size&gt; needs a size such as 10M, 200k or 1.5G (at character 8: size&gt;big)"},
+        {"/?s=relevancy&p=0&q=-draft", "nothing to look for"},
+    };
+    for (const auto& c : cases) {
+        const ResultsAnswer answer = get(c.target);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.body.contains("<h3>The search text cannot be read</h3>"));
+        EXPECT_TRUE(answer.body.contains(c.says)) << answer.body.constData();
+        EXPECT_TRUE(answer.body.contains("Results: <b> 0 </b>"));
+    }
+    EXPECT_EQ(m_searches, 0);
+}
+
 TEST_F(ResultsRequestHandlerTest, SearchTipsAreLinkedFromEveryResultsPage)
 {
     for (const QByteArray& target :
