@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -286,13 +287,19 @@ QString SearchSyntax::phraseStatement(const QString& text)
                        QStringLiteral("CONTAINS(") + singleQuoted(quotedPhrase(phrase)) + u')');
 }
 
-QString SearchSyntax::allWordsStatement(const QString& text)
+bool SearchSyntax::isQuery(const QString& text)
+{
+    const std::vector<Piece> pieces = piecesOf(text);
+    return std::any_of(pieces.begin(), pieces.end(), isOperator);
+}
+
+QStringList SearchSyntax::wordsOf(const QString& text)
 {
     QStringList words;
     QString word;
     const auto flush = [&] {
         if (!word.isEmpty())
-            words << quotedPhrase(word);
+            words << word;
         word.clear();
     };
     for (const QChar c : text) {
@@ -302,6 +309,16 @@ QString SearchSyntax::allWordsStatement(const QString& text)
             flush();
     }
     flush();
+    return words;
+}
+
+QString SearchSyntax::allWordsStatement(const QString& text)
+{
+    // Each word a phrase of its own: the catalogue cuts it further where its
+    // own rules say (pairs of an unspaced script), and those stay together.
+    QStringList words;
+    for (const QString& word : wordsOf(text))
+        words << quotedPhrase(word);
     if (words.isEmpty())
         return QString();
     return statementOf(QStringLiteral("\\"), QStringLiteral("CONTAINS(") +
@@ -313,10 +330,7 @@ SearchText SearchSyntax::read(const QString& text, const QString& home)
 {
     SearchText result;
     const std::vector<Piece> pieces = piecesOf(text);
-    bool query = false;
-    for (const Piece& piece : pieces)
-        query = query || isOperator(piece);
-    if (!query) {
+    if (std::none_of(pieces.begin(), pieces.end(), isOperator)) {
         result.statement = phraseStatement(text);
         result.terms.push_back({text, false});
         return result;

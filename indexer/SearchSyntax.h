@@ -3,6 +3,7 @@
 #include "indexer/StatementProvider.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -39,7 +40,11 @@ SearchText read(const QString& text, const QString& home);
 // The statement of text as one phrase, quotes doubled.
 QString phraseStatement(const QString& text);
 // The statement finding the files that hold every word of text, in any
-// order; empty when text has no word.
+// order, in the name or the text; empty when text has no word.
 QString allWordsStatement(const QString& text);
+// Whether text holds an operator, and so is a query rather than a phrase.
+bool isQuery(const QString& text);
+// The words of text, cut at everything that is no letter, digit or mark.
+QStringList wordsOf(const QString& text);
 
 } // namespace SearchSyntax

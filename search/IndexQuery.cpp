@@ -13,8 +13,12 @@ struct IndexQuery::LastResults
 {
     std::mutex mutex;
     std::optional<QByteArray> version;
-    QString text;
+    QString statement;
     ResultsTable::SharedHits hits;
+    // The last count of all the words.
+    std::optional<QByteArray> countVersion;
+    QString countStatement;
+    qint64 count = 0;
 };
 
 CatalogSource CatalogSource::of(const StatementProvider& provider, CatalogVersionProbe probe)
@@ -56,20 +60,48 @@ QString IndexQuery::statementFor(const QString& text)
     return SearchSyntax::read(text, QDir::homePath()).statement;
 }
 
-void IndexQuery::search(const QString& text, HitOrder order, ResultsTable& table) const
+void IndexQuery::search(const QString& statement, HitOrder order, ResultsTable& table) const
 {
     if (!m_source.hits.first) {
-        table.fill(m_source.run(statementFor(text)));
+        table.fill(m_source.run(statement));
         return;
     }
     // Counted, and the first window in the order asked for: a page further on
     // or in another order widens it when shown.
-    table.share(std::make_shared<const CatalogHitList>(m_source.hits, statementFor(text), order));
+    table.share(std::make_shared<const CatalogHitList>(m_source.hits, statement, order));
 }
 
-bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, ResultsTable& table) const
+qint64 IndexQuery::allWordsCount(const QString& text) const
+{
+    if (SearchSyntax::wordsOf(text).size() < 2 || SearchSyntax::isQuery(text))
+        return 0;
+    const QString statement = SearchSyntax::allWordsStatement(text);
+    const std::optional<QByteArray> version =
+        m_source.version ? m_source.version() : std::optional<QByteArray>();
+    std::lock_guard lock(m_last->mutex);
+    LastResults& last = *m_last;
+    if (version && version == last.countVersion && statement == last.countStatement)
+        return last.count;
+    last.countVersion.reset();
+    // A count alone: no order, no window, no relevance.
+    const qint64 count = m_source.hits.first
+                             ? m_source.hits.first(statement, HitOrder::Size, 0).count
+                             : static_cast<qint64>(m_source.run(statement).rows.size());
+    if (version) {
+        last.countVersion = version;
+        last.countStatement = statement;
+        last.count = count;
+    }
+    return count;
+}
+
+bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, ResultsTable& table,
+                             bool allWords) const
 {
     table.clear();
+    const QString statement = allWords ? SearchSyntax::allWordsStatement(text) : statementFor(text);
+    if (statement.isEmpty())
+        return false; // no word to look for
     // Taken before the search: a commit that lands during it makes the next
     // request search again.
     const std::optional<QByteArray> version =
@@ -77,14 +109,14 @@ bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, Result
 
     std::lock_guard lock(m_last->mutex);
     LastResults& last = *m_last;
-    if (!version || version != last.version || text != last.text || !last.hits) {
+    if (!version || version != last.version || statement != last.statement || !last.hits) {
         // Forget first: if the search fails nothing old may pass for its answer.
         last.version.reset();
         last.hits.reset();
-        search(text, ResultsTable::orderFor(sortKey).value_or(HitOrder::Relevance), table);
+        search(statement, ResultsTable::orderFor(sortKey).value_or(HitOrder::Relevance), table);
         if (version) {
             last.version = version;
-            last.text = text;
+            last.statement = statement;
             last.hits = table.sharedHits();
         }
     } else {

@@ -53,11 +53,16 @@ public:
     // text or statement that cannot be read) reach the caller; the
     // table is then left empty. While the catalogue is unchanged the hits of
     // the last text are reused, so paging and sorting cost no new search.
-    bool LoadResults(const QString& text, const QString& sortKey, ResultsTable& table) const;
+    // allWords looks for the files holding every word of text, in any order.
+    bool LoadResults(const QString& text, const QString& sortKey, ResultsTable& table,
+                     bool allWords = false) const;
+    // How many files hold every word of a plain text of two words or more;
+    // 0 for a query or a single word. Kept while the catalogue is unchanged.
+    qint64 allWordsCount(const QString& text) const;
 
 private:
     struct LastResults;
-    void search(const QString& text, HitOrder order, ResultsTable& table) const;
+    void search(const QString& statement, HitOrder order, ResultsTable& table) const;
 
     CatalogSource m_source;
     std::shared_ptr<LastResults> m_last;

@@ -37,10 +37,17 @@ QString number(qint64 value)
 
 } // namespace
 
-QString SearchState::paramsFor(const QString& query, const QString& sort, int page)
+QString SearchState::paramsFor(const QString& query, const QString& sort, int page,
+                               const QString& mode)
 {
     return QLatin1String("?q=") + encodeLinkValue(query) + QLatin1String("&s=") +
-           encodeLinkValue(sort) + QLatin1String("&p=") + QString::number(page);
+           encodeLinkValue(sort) + QLatin1String("&p=") + QString::number(page) +
+           (mode.isEmpty() ? QString() : QLatin1String("&m=") + encodeLinkValue(mode));
+}
+
+QString SearchState::modeParameter() const
+{
+    return SearchMode.isEmpty() ? QString() : QLatin1String("&m=") + encodeLinkValue(SearchMode);
 }
 
 ResultPages::ResultPages(AddressEncoder encodeWebAddress, QString runToken, QLocale locale)
@@ -59,9 +66,17 @@ QString ResultPages::linkToSite(const SearchState& state) const
     return htmlEscape(m_encodeWebAddress(WebText::vendorSearchAddress(state.SearchQuery)));
 }
 
-QString ResultPages::PP(const SearchState& state, bool found, const ResultsTable& table,
-                        const QString& problem) const
+QString ResultPages::allWordsLink(const SearchState& state, const QString& label) const
 {
+    return QLatin1String("<a href=\"") + QLatin1String(WebText::kResultsPrefix) +
+           QLatin1String("?s=relevancy&p=0&q=") + encodeLinkValue(state.SearchQuery) +
+           QLatin1String("&m=all\">") + label + QLatin1String("</a>");
+}
+
+QString ResultPages::PP(const SearchState& state, bool found, const ResultsTable& table,
+                        const PageNotes& notes) const
+{
+    const QString& problem = notes.problem;
     const qint64 count = table.count();
     const qint64 offset = state.SearchPage;
     const qint64 perPage = effectivePagesPer(state.PagesPer);
@@ -85,6 +100,14 @@ QString ResultPages::PP(const SearchState& state, bool found, const ResultsTable
                        htmlEscape(problem) + QLatin1String("</p>\r\n<p>The <a href=\"") +
                        QLatin1String(kTipsPath) +
                        QLatin1String("\">Search tips</a> show what a search text may hold.</p>");
+            if (tag == QLatin1String("body") && notes.moreWithAllWords > 0)
+                return QLatin1String("<h3>No Results</h3>\r\n<div class=\"all-words\">No file "
+                                     "holds the exact phrase. ") +
+                       number(notes.moreWithAllWords) +
+                       QLatin1String(" files hold all the words: ") +
+                       allWordsLink(state, QLatin1String("<i>") + htmlEscape(state.SearchQuery) +
+                                               QLatin1String("</i>")) +
+                       QLatin1String("</div>");
             if (tag == QLatin1String("body"))
                 return QStringLiteral("<h3>No Results</h3>");
             return QString();
@@ -94,6 +117,11 @@ QString ResultPages::PP(const SearchState& state, bool found, const ResultsTable
         if (tag == QLatin1String("fromto"))
             return number(offset) + QLatin1String(" - ") +
                    number(count < offset + perPage ? count : offset + perPage);
+        if (tag == QLatin1String("body") && notes.moreWithAllWords > 0)
+            return PPSub(state, table) + QLatin1String("<div class=\"all-words\">") +
+                   allWordsLink(state, QLatin1String("Also ") + number(notes.moreWithAllWords) +
+                                           QLatin1String(" more files with all the words")) +
+                   QLatin1String("</div>");
         if (tag == QLatin1String("body"))
             return PPSub(state, table);
         return QString();
@@ -174,7 +202,8 @@ QString ResultPages::PPSorting(const SearchState& state) const
                 block += QLatin1String("<a href=\"") + QLatin1String(WebText::kResultsPrefix) +
                          QLatin1String("?s=") + QLatin1String(key) + QLatin1String("&p=") +
                          number(state.SearchPage) + QLatin1String("&q=") + query +
-                         QLatin1String("\">") + QLatin1String(label) + QLatin1String("</a> / ");
+                         state.modeParameter() + QLatin1String("\">") + QLatin1String(label) +
+                         QLatin1String("</a> / ");
             }
         }
     }
@@ -187,7 +216,8 @@ QString ResultPages::PPPages(const SearchState& state, qint64 count) const
     const qint64 perPage = effectivePagesPer(state.PagesPer);
     const QString linkStart = QLatin1String(WebText::kResultsPrefix) + QLatin1String("?s=") +
                               encodeLinkValue(state.SearchSort) + QLatin1String("&p=");
-    const QString query = QLatin1String("&q=") + encodeLinkValue(state.SearchQuery);
+    const QString query =
+        QLatin1String("&q=") + encodeLinkValue(state.SearchQuery) + state.modeParameter();
     const auto link = [&](qint64 offset, const QString& label) {
         return QLatin1String("<a href=\"") + linkStart + number(offset) + query +
                QLatin1String("\">") + label + QLatin1String("</a> ");

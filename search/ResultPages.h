@@ -10,6 +10,16 @@
 class ResultsTable;
 struct SearchState;
 
+// What a results page says besides its hits.
+struct PageNotes
+{
+    // A search text that cannot be read: shown instead of hits.
+    QString problem;
+    // Files holding every word of a plain text without holding it as a
+    // phrase: offered as a link to the all-words page.
+    qint64 moreWithAllWords = 0;
+};
+
 // The results page and the error page, filled from their templates.
 // Values go into the HTML escaped and into links percent-encoded.
 class ResultPages
@@ -23,10 +33,9 @@ public:
                 QLocale locale = QLocale::system());
 
     // The page for a query already run: found tells whether it had hits,
-    // table holds them in the requested order. A problem (a search text that
-    // cannot be read) is shown instead of hits.
+    // table holds them in the requested order.
     QString PP(const SearchState& state, bool found, const ResultsTable& table,
-               const QString& problem = QString()) const;
+               const PageNotes& notes = {}) const;
     QString PPError(const SearchState& state) const;
     // The syntax of the search text with examples, linked from every results page.
     QString tips(const SearchState& state) const;
@@ -44,6 +53,8 @@ public:
 
 private:
     QString linkToSite(const SearchState& state) const;
+    // The first page of the files holding all the words of the search text.
+    QString allWordsLink(const SearchState& state, const QString& label) const;
 
     AddressEncoder m_encodeWebAddress;
     QString m_runToken;

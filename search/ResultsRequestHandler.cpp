@@ -267,14 +267,17 @@ ResultsAnswer ResultsRequestHandler::results(const ResultsRequest& request)
     m_state.SearchSort = parameters.value(u"s");
     m_state.SearchPage = toInteger(parameters.value(u"p"));
     m_state.PagesPer = m_pagesPer;
+    // Only the one mode there is; anything else is the text as typed.
+    m_state.SearchMode =
+        parameters.value(u"m") == QLatin1String("all") ? QStringLiteral("all") : QString();
 
     if (!isSortKey(m_state.SearchSort)) {
         m_services.ShowBaloon(QStringLiteral("Error!"), QStringLiteral("Query error!"),
                               SidebarServices::Error, 20);
         return html(kDefaultBody);
     }
-    m_state.SearchParams =
-        SearchState::paramsFor(m_state.SearchQuery, m_state.SearchSort, m_state.SearchPage);
+    m_state.SearchParams = SearchState::paramsFor(m_state.SearchQuery, m_state.SearchSort,
+                                                  m_state.SearchPage, m_state.SearchMode);
     if (m_state.SearchPage < 0 || m_state.SearchPage >= 65000) {
         m_services.ShowBaloon(QStringLiteral("Error!"), QStringLiteral("Query error!"),
                               SidebarServices::Error, 20);
@@ -288,13 +291,16 @@ ResultsAnswer ResultsRequestHandler::results(const ResultsRequest& request)
         return answer;
     }
     bool found = false;
-    QString problem;
+    PageNotes notes;
+    const bool allWords = !m_state.SearchMode.isEmpty();
     try {
-        found = m_query.LoadResults(m_state.SearchQuery, m_state.SearchSort, m_table);
+        found = m_query.LoadResults(m_state.SearchQuery, m_state.SearchSort, m_table, allWords);
+        if (!allWords)
+            notes.moreWithAllWords = m_query.allWordsCount(m_state.SearchQuery) - m_table.count();
     } catch (const QuerySyntaxError& error) {
         // The user's text, not the catalogue: a page that says what is wrong.
-        problem = QString::fromUtf8(error.what());
+        notes.problem = QString::fromUtf8(error.what());
         m_table.clear();
     }
-    return html(m_pages.PP(m_state, found, m_table, problem).toUtf8());
+    return html(m_pages.PP(m_state, found, m_table, notes).toUtf8());
 }

@@ -13,6 +13,12 @@ struct SearchState
     QString SearchParams;
     // Hits per page; below 1 counts as 15.
     int PagesPer = 15;
+    // "all": the files holding every word of the text, in any order; empty:
+    // the text as typed (a phrase, or a query).
+    QString SearchMode;
 
-    static QString paramsFor(const QString& query, const QString& sort, int page);
+    // The mode, when one is set, as the last parameter ("&m=all").
+    static QString paramsFor(const QString& query, const QString& sort, int page,
+                             const QString& mode = QString());
+    QString modeParameter() const;
 };

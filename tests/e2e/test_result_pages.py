@@ -136,6 +136,56 @@ class ResultPagesTest(SidebarTestCase):
         self.assertGreater(rules[0], 0)
         self.assertEqual(sidebar.stop(), 0)
 
+    def test_all_the_words_in_the_browser(self):
+        sidebar, docs = start_indexed_sidebar(self)
+        # Both words, not as the phrase: found once it is indexed.
+        with open(os.path.join(docs, "reverse.txt"), "w") as f:
+            f.write("the falcon is not amber\n")
+        wait_for(lambda: "Also 1 more files with all the words"
+                 in fetch("/?s=relevancy&p=0&q=amber+falcon"),
+                 timeout=60, interval=0.5, what="the new file to be indexed")
+        browser = self.start_chromium()
+
+        # The phrase has hits: the offer stands at the page's end.
+        browser.navigate(RESULTS + "?s=relevancy&p=0&q=amber+falcon")
+        self.assertEqual(browser.evaluate("document.querySelector('.all-words').textContent"),
+                         "Also 1 more files with all the words")
+        self.assertTrue(browser.evaluate(
+            "document.querySelector('#main h4').compareDocumentPosition("
+            "document.querySelector('.all-words')) & Node.DOCUMENT_POSITION_FOLLOWING"))
+
+        # No file holds the phrase: the page says so and links to the files with all the words.
+        browser.navigate(RESULTS + "?s=relevancy&p=0&q=falcon+amber")
+        self.assertEqual(browser.evaluate("document.querySelector('.all-words').textContent"),
+                         "No file holds the exact phrase. 21 files hold all the words: falcon amber")
+        browser.screenshot(self.artefact("all-words-offer.png"))
+        browser.evaluate("document.querySelector('.all-words a').click()")
+        browser.wait_event("Page.loadEventFired")
+        self.assertIn("m=all", browser.evaluate("location.search"))
+        counts = browser.evaluate("document.querySelector('#result-sorting-line .l').textContent")
+        self.assertEqual(" ".join(counts.split()), "Results: 0 - 15 from 21 of falcon amber")
+        self.assertEqual(browser.evaluate("document.querySelectorAll('#main a.red').length"), 15)
+        browser.screenshot(self.artefact("all-words-page.png"))
+
+        # Sorting and paging keep the mode.
+        browser.evaluate("[...document.querySelectorAll('#result-sorting-line a')]"
+                         ".find(a => a.textContent === 'name').click()")
+        browser.wait_event("Page.loadEventFired")
+        self.assertIn("m=all", browser.evaluate("location.search"))
+        names = browser.evaluate(
+            "[...document.querySelectorAll('#main h4 a:not(.folder)')].map(a => a.textContent)")
+        self.assertEqual(names, sorted(names))
+        self.assertEqual(names[0], "note00.txt")
+        browser.evaluate("[...document.querySelectorAll('#page-navigation a')]"
+                         ".find(a => a.textContent.trim() === '2').click()")
+        browser.wait_event("Page.loadEventFired")
+        self.assertIn("m=all", browser.evaluate("location.search"))
+        second = browser.evaluate(
+            "[...document.querySelectorAll('#main h4 a:not(.folder)')].map(a => a.textContent)")
+        self.assertEqual(second, ["note15.txt", "note16.txt", "note17.txt", "note18.txt",
+                                  "note19.txt", "reverse.txt"])
+        self.assertEqual(sidebar.stop(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

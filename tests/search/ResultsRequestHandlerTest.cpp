@@ -308,6 +308,53 @@ TEST_F(ResultsRequestHandlerTest, ATextThatCannotBeReadGetsAPageSayingWhy)
     EXPECT_EQ(m_searches, 0);
 }
 
+TEST_F(ResultsRequestHandlerTest, AllTheWordsOfferedBesideThePhraseAndAsPagesOfTheirOwn)
+{
+    // "budget report" stands as a phrase in a.txt; both words stand in three files.
+    m_index[QStringLiteral("budget report")] =
+        indexResult({indexRow(QStringLiteral("a.txt"), 1, 1.0)});
+    const StatementResult allThree = indexResult({indexRow(QStringLiteral("c.txt"), 3, 1.0),
+                                                  indexRow(QStringLiteral("b.txt"), 2, 1.0),
+                                                  indexRow(QStringLiteral("a.txt"), 1, 1.0)});
+    m_index[QStringLiteral("budget\" AND \"report")] = allThree;
+    m_index[QStringLiteral("report\" AND \"budget")] = allThree;
+
+    const QString withPhrase = body("/?s=relevancy&p=0&q=budget+report");
+    EXPECT_TRUE(withPhrase.contains(QStringLiteral(">a.txt</a>")));
+    EXPECT_TRUE(withPhrase.contains(
+        QStringLiteral("<div class=\"all-words\"><a "
+                       "href=\"http://127.0.0.1:4775/?s=relevancy&p=0&q=budget%20report"
+                       "&m=all\">Also 2 more files with all the words</a></div>")))
+        << withPhrase.toStdString();
+
+    const QString noPhrase = body("/?s=relevancy&p=0&q=report+budget");
+    EXPECT_TRUE(noPhrase.contains(QStringLiteral(
+        "<h3>No Results</h3>\r\n<div class=\"all-words\">No file holds the exact phrase. 3 files "
+        "hold all the words: <a href=\"http://127.0.0.1:4775/?s=relevancy&p=0&q=report%20budget"
+        "&m=all\"><i>report budget</i></a></div>")))
+        << noPhrase.toStdString();
+
+    // The link's page is a results page like any: counts, sorting, paging, hits that open.
+    const QString all = body("/?s=size&p=0&q=report+budget&m=all");
+    EXPECT_TRUE(all.contains(QStringLiteral("Results: <b>0 - 3</b> from <b>3</b>")));
+    EXPECT_LT(all.indexOf(QStringLiteral(">a.txt<")), all.indexOf(QStringLiteral(">c.txt<")));
+    EXPECT_TRUE(all.contains(QStringLiteral(
+        "<a "
+        "href=\"http://127.0.0.1:4775/?s=relevancy&p=0&q=report%20budget&m=all\">relevancy</a>")));
+    EXPECT_TRUE(all.contains(QStringLiteral("?q=report%20budget&s=size&p=0&m=all&run=")));
+    EXPECT_FALSE(all.contains(QStringLiteral("class=\"all-words\"")));
+    get("/?q=report%20budget&s=size&p=0&m=all&run=/home/user/docs/b.txt&token=" + kToken.toUtf8());
+    EXPECT_EQ(m_services.opened(), QStringList({QStringLiteral("/home/user/docs/b.txt")}));
+
+    // One word, or a query, has nothing more to offer: no second search.
+    const int searches = m_searches;
+    EXPECT_FALSE(
+        body("/?s=relevancy&p=0&q=budget").contains(QStringLiteral("class=\"all-words\"")));
+    EXPECT_FALSE(
+        body("/?s=relevancy&p=0&q=budget+-draft").contains(QStringLiteral("class=\"all-words\"")));
+    EXPECT_EQ(m_searches, searches + 2);
+}
+
 TEST_F(ResultsRequestHandlerTest, SearchTipsAreLinkedFromEveryResultsPage)
 {
     for (const QByteArray& target :
