@@ -350,8 +350,8 @@ void Crawler::write(ExtractedFile file)
     // pass sees a difference and reads it again.
     // An unreadable file keeps its name and no text: an old entry's text
     // would promise what we can no longer show.
-    const long long id =
-        m_catalog.put(path, file.job.name, file.job.stamp, extraction.text, &file.packedWords);
+    const long long id = m_catalog.put(path, file.job.name, file.job.stamp, extraction.text,
+                                       &file.packedWords, &file.storedText);
     if (extraction.failed)
         m_catalog.markUnreadable(path, file.job.ctimeNs);
     if (m_seen)

@@ -3,6 +3,7 @@
 #include "indexer/DocumentProcess.h"
 #include "indexer/ExtractionGuard.h"
 #include "indexer/IndexedWords.h"
+#include "indexer/StoredText.h"
 
 #include <algorithm>
 #include <sys/eventfd.h>
@@ -135,8 +136,10 @@ void ExtractionPipeline::read(int slot)
                 m_guard->end(slot);
         }
         // An unreadable file is kept by its name: it needs its (empty) words too.
-        if (!file.extraction.abandoned)
+        if (!file.extraction.abandoned) {
             file.packedWords = words.pack(file.extraction.text);
+            file.storedText = StoredText::compress(file.extraction.text);
+        }
         {
             std::lock_guard lock(m_mutex);
             --m_reading;

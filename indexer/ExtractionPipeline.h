@@ -33,6 +33,7 @@ struct ExtractedFile
     ExtractionJob job;
     Extraction extraction;
     QByteArray packedWords; // IndexedWords::pack of the text
+    QByteArray storedText;  // StoredText::compress of the text
 };
 
 // Reads files and packs their words on several reader threads while the

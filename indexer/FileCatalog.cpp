@@ -3,6 +3,7 @@
 #include "indexer/CatalogTokenizer.h"
 #include "indexer/IndexerLog.h"
 #include "indexer/RowLengths.h"
+#include "indexer/StoredText.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,8 @@ FileCatalog::Statements::Statements(const SqliteDb& db)
       insertWords(db, "INSERT OR REPLACE INTO words(id, name, packed) VALUES(?1, ?2, ?3)"),
       findWords(db, "SELECT name, packed FROM words WHERE id = ?1"),
       deleteWords(db, "DELETE FROM words WHERE id = ?1"),
+      insertStored(db, "INSERT OR REPLACE INTO stored(id, text) VALUES(?1, ?2)"),
+      deleteStored(db, "DELETE FROM stored WHERE id = ?1"),
       under(db, "SELECT id, path FROM files WHERE (path >= ?1 AND path < ?2) OR path = ?3"),
       all(db, "SELECT id, path FROM files"),
       markNameOnly(db, "INSERT OR IGNORE INTO nameonly(path) VALUES(?1)"),
@@ -130,6 +133,8 @@ void FileCatalog::openExisting()
         if (existed)
             qCInfo(lcIndexer).noquote() << "creating catalogue" << m_path;
         createSchema();
+    } else if (applicationId == kApplicationId && userVersion == 6) {
+        upgradeFrom6();
     } else if (applicationId != kApplicationId || userVersion != kSchemaVersion) {
         throw SqliteError(SQLITE_NOTADB, "schema version " + std::to_string(userVersion) +
                                              " where " + std::to_string(kSchemaVersion) +
@@ -155,10 +160,25 @@ void FileCatalog::createSchema()
                "CREATE TABLE unreadable(path BLOB PRIMARY KEY, ctime INTEGER NOT NULL)"
                " WITHOUT ROWID;"
                "CREATE TABLE lengths(chunk INTEGER PRIMARY KEY, words BLOB NOT NULL);"
+               "CREATE TABLE stored(id INTEGER PRIMARY KEY, text BLOB NOT NULL);"
                "COMMIT;")
                   .c_str());
     m_db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId) +
                "; PRAGMA user_version = " + std::to_string(kSchemaVersion))
+                  .c_str());
+}
+
+void FileCatalog::upgradeFrom6()
+{
+    qCInfo(lcIndexer).noquote() << "keeping the text of each file in catalogue" << m_path
+                                << "from now on; every file is read again";
+    // A stamp no file has (inode -1) makes the next pass read every file
+    // again and keep its text; the words indexed meanwhile still answer.
+    m_db.exec(("BEGIN IMMEDIATE;"
+               "CREATE TABLE stored(id INTEGER PRIMARY KEY, text BLOB NOT NULL);"
+               "UPDATE files SET ino = -1;"
+               "PRAGMA user_version = " +
+               std::to_string(kSchemaVersion) + ";COMMIT;")
                   .c_str());
 }
 
@@ -300,7 +320,8 @@ FileCatalog::filesIn(const std::string& folder) const
 }
 
 long long FileCatalog::put(const std::string& path, const std::string& name, const FileStamp& stamp,
-                           std::string_view text, const QByteArray* packedWords)
+                           std::string_view text, const QByteArray* packedWords,
+                           const QByteArray* storedText)
 {
     Statements& s = statements();
     long long id = 0;
@@ -340,12 +361,24 @@ long long FileCatalog::put(const std::string& path, const std::string& name, con
         .bindBlob(
             3, std::string_view(packedWords->constData(), static_cast<size_t>(packedWords->size())))
         .run();
+    QByteArray compressed;
+    if (!storedText) {
+        compressed = StoredText::compress(text);
+        storedText = &compressed;
+    }
+    if (!storedText->isEmpty())
+        s.insertStored.bind(1, id)
+            .bindBlob(2, std::string_view(storedText->constData(),
+                                          static_cast<size_t>(storedText->size())))
+            .run();
     return id;
 }
 
 void FileCatalog::removeText(long long id)
 {
     Statements& s = statements();
+    // Never an old text under a file's new words, nor after it is gone.
+    s.deleteStored.bind(1, id).run();
     SqliteStmt& find = s.findWords;
     find.bind(1, id);
     if (!find.step()) {

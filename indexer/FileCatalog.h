@@ -45,6 +45,8 @@ struct CatalogStats
 // system (names need not be UTF-8); the name and the text are indexed by FTS5.
 // The index keeps positions but no copy of the text: what it takes to remove
 // a file again is kept packed beside it (IndexedWords), a fraction of the size.
+// The text itself is kept zstd-compressed (StoredText) for the excerpts of
+// result pages, written and removed with the file's words.
 // A file that is not a catalogue of this version, or is damaged, is replaced
 // by an empty one; any other error leaves the file as it is.
 class FileCatalog
@@ -52,8 +54,10 @@ class FileCatalog
 public:
     // Version 6 cuts words with the catalogue's own tokenizer (every script,
     // full case folding); an older catalogue would answer queries cut the new
-    // way wrongly, so it is rebuilt.
-    static constexpr int kSchemaVersion = 6;
+    // way wrongly, so it is rebuilt. Version 7 keeps each file's text: a
+    // version 6 catalogue is upgraded in place and its files read again by
+    // the next pass, answering searches with their old words meanwhile.
+    static constexpr int kSchemaVersion = 7;
 
     explicit FileCatalog(QString path);
     // Opens for writing, creating the folder and the file as needed. A damaged
@@ -85,10 +89,12 @@ public:
     // of the path index instead of a lookup per file.
     std::vector<std::pair<std::string, CatalogEntry>> filesIn(const std::string& folder) const;
     // Inserts or replaces one file's row; returns its id. packedWords is
-    // IndexedWords::pack(text) when the caller made it already (on another thread).
+    // IndexedWords::pack(text) and storedText StoredText::compress(text) when
+    // the caller made them already (on another thread).
     // A file marked unreadable is no longer.
     long long put(const std::string& path, const std::string& name, const FileStamp& stamp,
-                  std::string_view text, const QByteArray* packedWords = nullptr);
+                  std::string_view text, const QByteArray* packedWords = nullptr,
+                  const QByteArray* storedText = nullptr);
     // The file at path (put already) could not be read; ctimeNs is its change time.
     void markUnreadable(const std::string& path, long long ctimeNs);
     void remove(long long id);
@@ -121,6 +127,7 @@ private:
     struct Statements;
     void openExisting();
     void createSchema();
+    void upgradeFrom6();
     void prepare();
     // The prepared statements; throws SqliteError while the catalogue is closed.
     Statements& statements() const;
@@ -151,6 +158,8 @@ struct FileCatalog::Statements
     SqliteStmt insertWords;
     SqliteStmt findWords;
     SqliteStmt deleteWords;
+    SqliteStmt insertStored;
+    SqliteStmt deleteStored;
     SqliteStmt under;
     SqliteStmt all;
     SqliteStmt markNameOnly;

@@ -5,6 +5,7 @@
 #include "indexer/PathOrder.h"
 #include "indexer/RelevanceRank.h"
 #include "indexer/StatementParser.h"
+#include "indexer/StoredText.h"
 #include "indexer/WordTokenizer.h"
 
 #include <QDateTime>
@@ -39,11 +40,13 @@ struct StatementProvider::Connection
     // Asked at every page shown: prepared once per connection.
     std::unique_ptr<SqliteStmt> rowById;
     std::unique_ptr<SqliteStmt> idByPath;
+    std::unique_ptr<SqliteStmt> textById;
 
     void close()
     {
         rowById.reset();
         idByPath.reset();
+        textById.reset();
         db.close();
     }
     SqliteStmt& prepared(std::unique_ptr<SqliteStmt>& statement, const char* sql)
@@ -518,4 +521,22 @@ std::optional<qint64> StatementProvider::idOfPath(const QByteArray& nativePath) 
         query.reset();
         return id;
     });
+}
+
+std::vector<std::optional<std::string>>
+StatementProvider::textsOf(const std::vector<qint64>& ids) const
+{
+    std::vector<std::optional<std::string>> texts;
+    texts.reserve(ids.size());
+    withConnection([&](Connection& connection) {
+        SqliteStmt& query =
+            connection.prepared(connection.textById, "SELECT text FROM stored WHERE id = ?1");
+        query.reset();
+        for (const qint64 id : ids) {
+            query.bind(1, id);
+            texts.push_back(query.step() ? StoredText::decompress(query.blob(0)) : std::nullopt);
+            query.reset();
+        }
+    });
+    return texts;
 }

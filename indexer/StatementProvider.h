@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,10 @@ public:
     StatementResult rowsOf(const std::vector<qint64>& ids) const;
     // The id of the file at this path, if the catalogue holds it.
     std::optional<qint64> idOfPath(const QByteArray& nativePath) const;
+    // The texts kept for the files with these ids (one page of hits), in
+    // their order: nothing for a file no longer in the catalogue, one found by
+    // its name only, or a damaged value.
+    std::vector<std::optional<std::string>> textsOf(const std::vector<qint64>& ids) const;
 
 private:
     struct Connection;

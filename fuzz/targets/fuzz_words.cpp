@@ -1,9 +1,13 @@
 // The words kept to take a file out of the catalogue's index: for any text,
 // removing it with what was packed leaves the index as if it had never been
-// written, and any packed value, however damaged, is read or refused.
+// written, and any packed value, however damaged, is read or refused. The
+// same for the text kept for excerpts: it comes back as it went in, a damaged
+// value is refused, and an excerpt of any text holds no markup but its bold.
 #include "fuzz/targets/FuzzSupport.h"
 #include "indexer/IndexedWords.h"
 #include "indexer/Sqlite.h"
+#include "indexer/StoredText.h"
+#include "search/Excerpt.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -44,9 +48,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Index index;
     static IndexedWords words;
     FuzzedDataProvider input(data, size);
-    const bool packed = input.ConsumeBool();
+    const int mode = input.ConsumeIntegralInRange(0, 3);
+    if (mode == 2) {
+        const std::string term = input.ConsumeRandomLengthString(40);
+        const bool prefix = input.ConsumeBool();
+        const std::string text = input.ConsumeRemainingBytesAsString();
+        const QString excerpt =
+            Excerpt::html(text, {{QString::fromStdString(term), prefix}, {QStringLiteral("a b")}});
+        QString rest = excerpt;
+        rest.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
+        if (rest.contains(u'<') || rest.contains(u'>') || rest.contains(u'"'))
+            fuzzFailure("an excerpt with markup of the text");
+        return 0;
+    }
     const std::string text = input.ConsumeRemainingBytesAsString();
-    if (packed) {
+    if (mode == 3) {
+        (void)StoredText::decompress(text);
+        if (StoredText::decompress(StoredText::compress(text).toStdString()).value_or("") != text)
+            fuzzFailure("a stored text that does not come back");
+        return 0;
+    }
+    if (mode == 1) {
         (void)IndexedWords::unpack(QByteArray::fromStdString(text));
         return 0;
     }

@@ -57,6 +57,32 @@ TEST_F(CrawlerTest, LaterPassesReadOnlyWhatChangedAndDropWhatIsGone)
     EXPECT_EQ(find("steady words"), QStringList({"keep.txt"}));
 }
 
+// The text a pass keeps is the extracted text (markup gone), and a catalogue
+// upgraded from the version without stored text has its files read again.
+TEST_F(CrawlerTest, PassKeepsEachFilesTextAndRereadsAnUpgradedCatalogue)
+{
+    writeFile(path("page.html"), "<html><body><p>Kept <b>words</b></p></body></html>");
+    writeFile(path("plain.txt"), "plain words");
+    EXPECT_EQ(indexFolder(m_catalog, m_root).indexed, 2);
+    const auto textOf = [&](const QString& file) {
+        const StatementProvider provider(m_catalog);
+        const std::optional<qint64> id = provider.idOfPath(QFile::encodeName(path(file)));
+        return id ? provider.textsOf({*id}).front() : std::nullopt;
+    };
+    ASSERT_TRUE(textOf(QStringLiteral("page.html")).has_value());
+    EXPECT_EQ(QString::fromStdString(*textOf(QStringLiteral("page.html"))).simplified(),
+              QStringLiteral("Kept words"));
+
+    {
+        SqliteDb db;
+        db.open(FileCatalog::nativePath(m_catalog), SQLITE_OPEN_READWRITE);
+        db.exec("DROP TABLE stored; PRAGMA user_version = 6");
+    }
+    EXPECT_EQ(indexFolder(m_catalog, m_root).indexed, 2);
+    EXPECT_EQ(textOf(QStringLiteral("plain.txt")), "plain words");
+    EXPECT_EQ(indexFolder(m_catalog, m_root).indexed, 0);
+}
+
 TEST_F(CrawlerTest, OddFilesAreIndexedSafely)
 {
     writeFile(path("empty.txt"), "");

@@ -2,6 +2,7 @@
 
 #include "indexer/IndexedWords.h"
 #include "indexer/StatementProvider.h"
+#include "indexer/StoredText.h"
 #include "indexer/WordTokenizer.h"
 #include "tests/indexer/SqliteFaults.h"
 #include "tests/support/TestSupport.h"
@@ -304,6 +305,90 @@ TEST(FileCatalogTest, CatalogueOfTheEarlierTokenizerIsRefusedAndRebuilt)
     EXPECT_FALSE(catalog.find("/docs/a.txt").has_value());
     catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "Straße");
     EXPECT_EQ(provider.run(statement).rows.size(), 1u);
+}
+
+// The text kept for excerpts follows the file: replaced with it, gone with
+// it, and a damaged value is no text rather than a crash or garbage.
+TEST(FileCatalogTest, StoredTextFollowsTheFile)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    FileCatalog catalog(path);
+    catalog.open();
+    const StatementProvider provider(path);
+    const auto textOf = [&](long long id) {
+        return provider.textsOf({id}).front();
+    };
+
+    const long long a = catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "first words");
+    const long long b = catalog.put("/docs/b.txt", "b.txt", FileStamp{1, 2, 3, 5}, "other words");
+    EXPECT_EQ(provider.textsOf({b, a, 999}), (std::vector<std::optional<std::string>>{
+                                                 "other words", "first words", std::nullopt}));
+
+    catalog.begin();
+    catalog.put("/docs/a.txt", "a.txt", FileStamp{2, 3, 3, 4}, "second words");
+    catalog.commit();
+    EXPECT_EQ(textOf(a), "second words");
+    // Now unreadable: found by its name, with no text of what it was.
+    catalog.put("/docs/a.txt", "a.txt", FileStamp{3, 4, 3, 4}, "");
+    EXPECT_EQ(textOf(a), std::nullopt);
+    catalog.remove(b);
+    EXPECT_EQ(textOf(b), std::nullopt);
+
+    // A big text is kept whole, in a fraction of its size.
+    std::string big;
+    for (int i = 0; big.size() < 1000000; ++i)
+        big += "word" + std::to_string(i % 5000) + ' ';
+    const long long c = catalog.put("/docs/c.txt", "c.txt", FileStamp{1, 2, 3, 6}, big);
+    EXPECT_EQ(textOf(c), big);
+    EXPECT_LT(StoredText::compress(big).size(), static_cast<qsizetype>(big.size() / 4));
+
+    for (const char* damage : {"x'00'", "x'28b52ffd'", "x'28b52ffd2400ffffffff0000'",
+                               "substr(text, 1, length(text) / 2)", "zeroblob(64)"}) {
+        SCOPED_TRACE(damage);
+        sqlite3_exec(
+            catalog.handle(),
+            ("UPDATE stored SET text = " + std::string(damage) + " WHERE id = " + std::to_string(c))
+                .c_str(),
+            nullptr, nullptr, nullptr);
+        EXPECT_EQ(textOf(c), std::nullopt);
+        catalog.put("/docs/c.txt", "c.txt", FileStamp{1, 2, 3, 6}, big);
+    }
+}
+
+// A catalogue of the version before stored text keeps its files and answers
+// searches; every file is read again by the next pass, which keeps its text.
+TEST(FileCatalogTest, CatalogueWithoutStoredTextIsUpgradedInPlace)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    {
+        FileCatalog catalog(path);
+        catalog.open();
+        catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "kept words");
+        catalog.close();
+        SqliteDb db;
+        db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READWRITE);
+        db.exec("DROP TABLE stored; PRAGMA user_version = 6");
+    }
+    FileCatalog catalog(path);
+    catalog.open();
+    EXPECT_FALSE(catalog.wasRebuilt());
+    const std::optional<CatalogEntry> entry = catalog.find("/docs/a.txt");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_NE(entry->stamp, (FileStamp{1, 2, 3, 4})); // read again by the next pass
+    const StatementProvider provider(path);
+    EXPECT_EQ(provider
+                  .run(QStringLiteral(" SELECT Filename FROM SCOPE('DEEP TRAVERSAL OF \"/\"')"
+                                      " WHERE CONTAINS('\"kept words\"') "))
+                  .rows.size(),
+              1u);
+    EXPECT_EQ(provider.textsOf({entry->id}).front(), std::nullopt);
+    catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "kept words");
+    EXPECT_EQ(provider.textsOf({entry->id}).front(), "kept words");
+    catalog.close();
+    catalog.open();
+    EXPECT_EQ(catalog.find("/docs/a.txt")->stamp, (FileStamp{1, 2, 3, 4}));
 }
 
 TEST(FileCatalogTest, CatalogueOfTheEarlierVersionIsRebuilt)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A file's extracted text as the catalogue keeps it for excerpts: one zstd
+// frame that declares its size, so a value is checked before anything is
+// allocated for it.
+namespace StoredText {
+
+// Empty for an empty text (nothing is kept).
+QByteArray compress(std::string_view text);
+// Nothing for a damaged value, one that does not declare its size, or one
+// larger than any text the extraction keeps.
+std::optional<std::string> decompress(std::string_view stored);
+
+} // namespace StoredText
