@@ -47,6 +47,18 @@ std::vector<ResultRow> CatalogHitList::rows(HitOrder order, qsizetype first, qsi
     return rows;
 }
 
+std::vector<std::optional<std::string>>
+CatalogHitList::texts(const std::vector<ResultRow>& rows) const
+{
+    if (!m_catalog.texts)
+        return HitList::texts(rows);
+    std::vector<qint64> ids;
+    ids.reserve(rows.size());
+    for (const ResultRow& row : rows)
+        ids.push_back(row.id);
+    return m_catalog.texts(ids);
+}
+
 bool CatalogHitList::containsPath(const QByteArray& nativePath) const
 {
     const std::optional<qint64> id = m_catalog.idOfPath(nativePath);

@@ -16,6 +16,8 @@ struct CatalogHits
     std::function<bool(const QString& statement, qint64 id)> holds;
     std::function<std::vector<std::optional<ResultRow>>(const std::vector<qint64>& ids)> rows;
     std::function<std::optional<qint64>(const QByteArray& nativePath)> idOfPath;
+    // textsOf; may be empty (no texts kept).
+    std::function<std::vector<std::optional<std::string>>(const std::vector<qint64>& ids)> texts;
 };
 
 // A search's hits as the catalogue holds them: counted once, and per order
@@ -32,6 +34,8 @@ public:
     qsizetype count() const override { return m_count; }
     std::vector<ResultRow> rows(HitOrder order, qsizetype first, qsizetype n) const override;
     bool containsPath(const QByteArray& nativePath) const override;
+    std::vector<std::optional<std::string>>
+    texts(const std::vector<ResultRow>& rows) const override;
 
     // Enough for the first page of any page size the settings offer.
     static constexpr size_t kFirstWindow = 400;

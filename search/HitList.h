@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // One hit; a value the index did not deliver stays empty.
@@ -20,6 +21,8 @@ struct ResultRow
     // The path as the file system names the file (PATH is it made readable);
     // empty when that is PATH in UTF-8.
     QByteArray nativePath = {};
+    // The file's id in the catalogue; 0 when the hit did not come from it.
+    qint64 id = 0;
 
     QByteArray pathBytes() const { return nativePath.isEmpty() ? PATH.toUtf8() : nativePath; }
 };
@@ -36,4 +39,10 @@ public:
     // since the search is left out.
     virtual std::vector<ResultRow> rows(HitOrder order, qsizetype first, qsizetype n) const = 0;
     virtual bool containsPath(const QByteArray& nativePath) const = 0;
+    // The texts the catalogue keeps for these rows (a page of them), in their
+    // order; nothing for a row without one.
+    virtual std::vector<std::optional<std::string>> texts(const std::vector<ResultRow>& rows) const
+    {
+        return std::vector<std::optional<std::string>>(rows.size());
+    }
 };

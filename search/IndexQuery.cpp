@@ -37,13 +37,18 @@ CatalogSource CatalogSource::of(const StatementProvider& provider, CatalogVersio
         const StatementResult result = provider.rowsOf(ids);
         std::vector<std::optional<ResultRow>> found;
         found.reserve(result.rows.size());
-        for (const QVariantList& values : result.rows) {
-            if (values.isEmpty())
+        for (size_t i = 0; i < result.rows.size(); ++i) {
+            if (result.rows[i].isEmpty()) {
                 found.emplace_back(); // left the catalogue since the search
-            else
-                found.emplace_back(ResultsTable::rowFrom(result, values));
+            } else {
+                found.emplace_back(ResultsTable::rowFrom(result, result.rows[i]));
+                found.back()->id = ids[i];
+            }
         }
         return found;
+    };
+    hits.texts = [provider](const std::vector<qint64>& ids) {
+        return provider.textsOf(ids);
     };
     hits.idOfPath = [provider](const QByteArray& path) {
         return provider.idOfPath(path);
@@ -58,6 +63,11 @@ IndexQuery::IndexQuery(CatalogSource source)
 QString IndexQuery::statementFor(const QString& text)
 {
     return SearchSyntax::read(text, QDir::homePath()).statement;
+}
+
+std::vector<ExcerptTerm> IndexQuery::excerptTermsFor(const QString& text)
+{
+    return {ExcerptTerm{text}};
 }
 
 void IndexQuery::search(const QString& statement, HitOrder order, ResultsTable& table) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/CatalogHitList.h"
+#include "search/Excerpt.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ResultsTable;
 
@@ -47,6 +49,8 @@ public:
     // over every folder (quotes doubled, so the phrase is what was typed), or
     // the query its operators make. Throws QuerySyntaxError.
     static QString statementFor(const QString& text);
+    // What the excerpts of a search for text mark: the phrase.
+    static std::vector<ExcerptTerm> excerptTermsFor(const QString& text);
 
     // Replaces table with the hits for text, ordered by sortKey; true when
     // there was at least one hit. Provider errors (QuerySyntaxError for a

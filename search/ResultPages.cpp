@@ -1,6 +1,8 @@
 #include "search/ResultPages.h"
 
 #include "core/DateTimeValue.h"
+#include "search/Excerpt.h"
+#include "search/IndexQuery.h"
 #include "search/ResultsTable.h"
 #include "search/SearchState.h"
 #include "search/WebText.h"
@@ -56,6 +58,7 @@ ResultPages::ResultPages(AddressEncoder encodeWebAddress, QString runToken, QLoc
       m_pp(PageTemplate::fromResource(QStringLiteral("PP"))),
       m_ppError(PageTemplate::fromResource(QStringLiteral("PPError"))),
       m_ppSub(PageTemplate::fromResource(QStringLiteral("PPSub"))),
+      m_ppExcerpt(PageTemplate::fromResource(QStringLiteral("PPExcerpt"))),
       m_ppPages(PageTemplate::fromResource(QStringLiteral("PPPages"))),
       m_ppSorting(PageTemplate::fromResource(QStringLiteral("PPSorting"))),
       m_tips(PageTemplate::fromResource(QStringLiteral("Tips")))
@@ -156,9 +159,14 @@ QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) 
     const qint64 perPage = effectivePagesPer(state.PagesPer);
     const QString pageLink = QLatin1String(WebText::kResultsPrefix) + state.SearchParams;
     const QString linkEnd = QLatin1String("&token=") + encodeLinkValue(m_runToken);
+    const std::vector<ResultRow> rows =
+        offset >= 0 && offset < count ? table.rows(offset, perPage) : std::vector<ResultRow>();
+    // The texts of the hits shown, not of every hit.
+    const std::vector<std::optional<std::string>> texts = table.texts(rows);
+    const std::vector<ExcerptTerm> terms = IndexQuery::excerptTermsFor(state.SearchQuery);
     qint64 i = offset;
-    for (const ResultRow& row :
-         offset >= 0 && offset < count ? table.rows(offset, perPage) : std::vector<ResultRow>()) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const ResultRow& row = rows[r];
         ++i;
         // The path's own bytes go into the link, so that a name that is no
         // UTF-8 comes back as the very file.
@@ -175,6 +183,13 @@ QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) 
         lines += QLatin1String("<p>Changed - ") + (row.DATE ? dateText(*row.DATE) : QString()) +
                  QLatin1String("<a class=\"red\" href=\"") + link + QLatin1String("\">") + path +
                  QLatin1String("</a></p>\r\n");
+        // A file found by its name only has no passage to show.
+        const QString excerpt =
+            r < texts.size() && texts[r] ? Excerpt::html(*texts[r], terms) : QString();
+        if (!excerpt.isEmpty())
+            lines += m_ppExcerpt.content([&](const QString& tag) {
+                return tag == QLatin1String("excerpt") ? excerpt : QString();
+            });
     }
     return m_ppSub.content([&](const QString&) { return lines; });
 }

@@ -63,6 +63,7 @@ private:
     PageTemplate m_pp;
     PageTemplate m_ppError;
     PageTemplate m_ppSub;
+    PageTemplate m_ppExcerpt;
     PageTemplate m_ppPages;
     PageTemplate m_ppSorting;
     PageTemplate m_tips;

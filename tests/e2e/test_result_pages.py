@@ -20,14 +20,18 @@ def fetch(path):
         return error.read().decode("utf-8", "replace")
 
 
-def start_indexed_sidebar(test, hits=HITS, extra_env=None):
-    """The sidebar with its indexer over a folder of files holding "amber falcon",
-    once the search finds all of them. Returns (sidebar, docs folder)."""
+def start_indexed_sidebar(test, hits=HITS, extra_env=None, extra_files=None):
+    """The sidebar with its indexer over a folder of files holding "amber falcon"
+    (and extra_files, name to text), once the search finds all of them.
+    Returns (sidebar, docs folder)."""
     docs = os.path.join(test.sandbox.home, "docs")
     os.makedirs(docs)
     for i in range(hits):
         with open(os.path.join(docs, f"note{i:02d}.txt"), "w") as f:
             f.write(f"line {i} of the log: the amber falcon flew {i} times\n")
+    for name, text in (extra_files or {}).items():
+        with open(os.path.join(docs, name), "w") as f:
+            f.write(text)
     with open(os.path.join(docs, "other.txt"), "w") as f:
         f.write("nothing to see here\n")
     config = os.path.join(test.sandbox.home, ".config", "lanternfly-desktop")
@@ -184,6 +188,38 @@ class ResultPagesTest(SidebarTestCase):
             "[...document.querySelectorAll('#main h4 a:not(.folder)')].map(a => a.textContent)")
         self.assertEqual(second, ["note15.txt", "note16.txt", "note17.txt", "note18.txt",
                                   "note19.txt", "reverse.txt"])
+        self.assertEqual(sidebar.stop(), 0)
+
+    def test_excerpts_show_why_a_file_was_found(self):
+        sidebar, docs = start_indexed_sidebar(self, hits=3, extra_files={
+            "kettle.txt": "Inventory. <script>window.pwned = 1</script> The COPPER kettle "
+                          "boils & sings.\n",
+            "copper kettle.txt": "found by its name only\n",
+        })
+        wait_for(lambda: "<b>2</b>" in fetch("/?s=relevancy&p=0&q=copper+kettle"),
+                 timeout=60, interval=0.5, what="the indexer to find the kettle files")
+        browser = self.start_chromium()
+        browser.navigate(RESULTS + "?s=filename&p=0&q=copper+kettle")
+        hits = browser.evaluate(
+            "[...document.querySelectorAll('#main h4')].map(h => [h.textContent,"
+            " h.nextElementSibling.nextElementSibling &&"
+            " h.nextElementSibling.nextElementSibling.className === 'excerpt' ?"
+            " h.nextElementSibling.nextElementSibling.innerHTML : null])")
+        self.assertEqual(len(hits), 2, hits)
+        self.assertIn("copper kettle.txt", hits[0][0])
+        self.assertIsNone(hits[0][1], "a file found by its name shows no excerpt")
+        self.assertIn("kettle.txt", hits[1][0])
+        self.assertEqual(hits[1][1], "Inventory. &lt;script&gt;window.pwned = 1&lt;/script&gt; "
+                                     "The <b>COPPER</b> <b>kettle</b> boils &amp; sings.")
+        self.assertEqual(browser.evaluate("typeof window.pwned"), "undefined")
+        browser.screenshot(self.artefact("result-page-excerpts.png"))
+
+        browser.navigate(RESULTS + "?s=relevancy&p=0&q=amber+falcon")
+        excerpts = browser.evaluate(
+            "[...document.querySelectorAll('#main p.excerpt')].map(p => p.innerHTML)")
+        self.assertEqual(len(excerpts), 3)
+        for excerpt in excerpts:
+            self.assertIn("the <b>amber</b> <b>falcon</b> flew", excerpt)
         self.assertEqual(sidebar.stop(), 0)
 
 

@@ -410,6 +410,55 @@ TEST(ResultsRequestHandlerCatalogueTest, NameThatIsNoUtf8OpensTheVeryFile)
     EXPECT_EQ(services.openedFiles()[1], "/home/u/caf\xc3\xa9 menu.txt");
 }
 
+// Each hit shows the passage of its kept text that holds the search, escaped
+// with the words in bold; a file found by its name, or whose text changed or
+// went since the search, shows no passage of what it held.
+TEST(ResultsRequestHandlerCatalogueTest, HitsShowExcerptsOfTheirTextOnly)
+{
+    TestFolder folder;
+    const QString catalogPath = folder.filePath(QStringLiteral("catalog.db"));
+    FileCatalog catalog(catalogPath);
+    catalog.open();
+    catalog.put("/d/plan.txt", "plan.txt", FileStamp{1, 1, 1, 1},
+                "<script>alert(1)</script> The Budget   Report for 2023 & beyond.");
+    catalog.put("/d/budget report.txt", "budget report.txt", FileStamp{2, 1, 1, 2},
+                "nothing to see here");
+    catalog.put("/d/old.txt", "old.txt", FileStamp{3, 1, 1, 3}, "old budget report zanzibar");
+    catalog.put("/d/gone.txt", "gone.txt", FileStamp{4, 1, 1, 4}, "gone budget report quixote");
+
+    RecordingServices services;
+    ResultsRequestHandler handler(IndexQuery(CatalogSource::of(StatementProvider(catalogPath),
+                                                               [] { return QByteArray("1"); })),
+                                  ResultPages(&UrlEncoding::encodeWebAddress, kToken, QLocale::c()),
+                                  services, folder.filePath(QStringLiteral("images")),
+                                  [](const QString&, int, int) { return true; });
+    const auto page = [&] {
+        ResultsRequest request;
+        request.peer = QStringLiteral("127.0.0.1");
+        request.host = kHost;
+        request.target = "/?s=filename&p=0&q=budget+report";
+        return QString::fromUtf8(handler.SeverCommandGet(request).body);
+    };
+    const QString first = page();
+    EXPECT_TRUE(first.contains(QStringLiteral(
+        "<p class=\"excerpt\">&lt;script&gt;alert(1)&lt;/script&gt; The <b>Budget</b> "
+        "<b>Report</b> for 2023 &amp; beyond.</p>")))
+        << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("<script>")));
+    EXPECT_FALSE(first.contains(QStringLiteral("nothing to see")));
+    EXPECT_EQ(first.count(QStringLiteral("class=\"excerpt\"")), 3);
+
+    // Changed and removed after the search, whose hits are kept for the next page.
+    catalog.put("/d/old.txt", "old.txt", FileStamp{5, 1, 1, 3}, "new words only");
+    catalog.remove(catalog.find("/d/gone.txt")->id);
+    const QString later = page();
+    EXPECT_TRUE(later.contains(QStringLiteral("old.txt</a>")));
+    EXPECT_FALSE(later.contains(QStringLiteral("gone.txt")));
+    for (const char* old : {"zanzibar", "quixote", "new words"})
+        EXPECT_FALSE(later.contains(QLatin1String(old))) << old;
+    EXPECT_EQ(later.count(QStringLiteral("class=\"excerpt\"")), 1);
+}
+
 TEST_F(ResultsRequestHandlerTest, FormPostsAreReadLikeQueries)
 {
     ResultsRequest request;
