@@ -6,7 +6,9 @@
 # Environment: LF_BENCH_DIR (work folder, default /var/tmp/lf-index-bench; not
 # under /tmp, which tracker skips), LF_BENCH_SKIP (tools to leave out, e.g.
 # "recoll tracker"), LF_BENCH_RUNS (query repetitions, default 5),
-# LF_BENCH_INDEX_RUNS (index runs of ours and of the bare inserts, default 3).
+# LF_BENCH_INDEX_RUNS (index runs of ours and of the bare inserts, default 3),
+# LF_BENCH_BASELINE (another build's lanternfly-index, an earlier commit's say:
+# indexed in turn with ours, its time and catalogue size compared).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -65,8 +67,7 @@ phrases_rare=("bitwise inclusive or" "zipimport")
 phrase_absent="marmalade quasar lantern"
 
 # --- lanternfly-index and the bare FTS5 insert: the floor of this design -----
-# The catalogue keeps no text, so the extractors' text is written out once
-# (not timed) after our first run, then inserted by sqlite3 into a plain FTS5
+# The extractors' text is written out once (not timed) after our first run, then inserted by sqlite3 into a plain FTS5
 # table (text kept, as the floor was first defined) and into a contentless one
 # (as the catalogue's). Wall times on a shared machine drift by a tenth and
 # more from one minute to the next, so the three are run in turn
@@ -88,6 +89,15 @@ for round in $(seq "${LF_BENCH_INDEX_RUNS:-3}"); do
   read -r s kb user sys <"$work/ours.time"
   best ours "$s" "$kb" "$user" "$sys"
   echo "round $round: ours $s s; $(tail -1 "$work/ours.log")"
+  if [[ -n ${LF_BENCH_BASELINE:-} ]]; then
+    base="$work/baseline"; rm -rf "$base"; mkdir -p "$base/config/lanternfly-desktop" "$base/cache"
+    cp "$ours/config/lanternfly-desktop/ContentIndex.ini" "$base/config/lanternfly-desktop/"
+    XDG_CONFIG_HOME="$base/config" XDG_CACHE_HOME="$base/cache" \
+      /usr/bin/time -f '%e %M %U %S' -o "$work/baseline.time" "$LF_BENCH_BASELINE" update 2>/dev/null
+    read -r s kb user sys <"$work/baseline.time"
+    best baseline "$s" "$kb" "$user" "$sys"
+    echo "round $round: baseline $s s"
+  fi
   [[ -f $source ]] || "$extract" "$catalog" "$source" 2>/dev/null
   for kind in plain contentless; do
     bare="$work/bare-$kind.db"; rm -f "$bare" "$bare-wal"
@@ -107,6 +117,13 @@ record ours index_s "$s"
 record ours peak_mb "$(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }')"
 record ours cpu_s "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')"
 record ours size_mb "$(size_mb "$catalog" "$catalog-wal")"
+record ours stored_text_mb "$(sqlite3 "file:$catalog?mode=ro" "SELECT printf('%.1f', sum(length(text)) / 1e6) FROM stored" 2>/dev/null || echo 0)"
+if [[ -n ${LF_BENCH_BASELINE:-} ]]; then
+  read -r s kb user sys <"$work/best.baseline"
+  record baseline index_s "$s"
+  record baseline cpu_s "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')"
+  record baseline size_mb "$(size_mb "$work/baseline/cache/lanternfly-desktop"/catalog.db*)"
+fi
 for kind in plain contentless; do
   read -r s kb user sys <"$work/best.$kind"
   label=bare_fts5; [[ $kind == contentless ]] && label=bare_fts5_contentless
@@ -201,12 +218,14 @@ echo "ratios (how many times better lanternfly-index is; above 1 is better):"
 get() { awk -F'\t' -v t="$1" -v k="$2" '$1 == t && index($2, k) == 1 { print $3; exit }' "$results"; }
 ratio() { local a b; a=$(get "$2" "$3"); b=$(get "$4" "$5"); [[ -n $a && -n $b ]] && awk -v a="$a" -v b="$b" -v l="$1" 'BEGIN { if (a > 0) printf "  %-48s %8.2f\n", l, b / a }' || true; }
 echo "  index MB/s ours: $(awk -v m="$mb" -v s="$(get ours index_s)" 'BEGIN { printf "%.1f", m / s }'), files/s: $(awk -v f="$files" -v s="$(get ours index_s)" 'BEGIN { printf "%.0f", f / s }')"
+ratio "index time vs the baseline build (>= 0.77 wanted)" ours index_s baseline index_s
+ratio "catalogue size vs the baseline build" ours size_mb baseline size_mb
 ratio "index time vs tracker3" ours index_s tracker index_s
 ratio "index time vs recollindex" ours index_s recoll index_s
 ratio "index time vs bare FTS5 insert (floor; >= 0.67 wanted)" ours index_s bare_fts5 index_s
 ratio "index time vs bare contentless FTS5 insert" ours index_s bare_fts5_contentless index_s
 ratio "CPU time vs bare FTS5 insert" ours cpu_s bare_fts5 cpu_s
-ratio "catalogue size vs tracker3" ours size_mb tracker size_mb
+ratio "catalogue size vs tracker3 (>= 2 wanted)" ours size_mb tracker size_mb
 ratio "catalogue size vs bare FTS5 table" ours size_mb bare_fts5 size_mb
 ratio "catalogue size vs recoll" ours size_mb recoll size_mb
 ratio "peak memory vs tracker3" ours peak_mb tracker peak_mb

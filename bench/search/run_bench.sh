@@ -93,6 +93,10 @@ PY
 
 export COMMON_Q=${common// /+}
 rare_q=${rare// /+}
+# The pages measured show an excerpt of each hit's text.
+excerpts=$(python3 -c 'import sys, urllib.request; r = urllib.request.Request(sys.argv[1], headers={"Host": "127.0.0.1:" + sys.argv[2]}); print(urllib.request.urlopen(r).read().decode().count("class=\"excerpt\""))' \
+    "http://127.0.0.1:$port/?s=relevancy&p=0&q=$COMMON_Q" "$port")
+echo "excerpts on the first page of \"$common\": $excerpts"
 read -r floor_rps floor_p50 floor_p99 < <(run floor "/images/logo.gif")
 printf '%-26s %10s %9s %9s %9s %9s\n' case req/s p50_ms p99_ms p50_ratio rps_ratio
 printf '%-26s %10.0f %9.3f %9.3f %9s %9s\n' "static picture (floor)" "$floor_rps" "$floor_p50" "$floor_p99" 1.00 1.00
