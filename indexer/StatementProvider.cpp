@@ -523,8 +523,8 @@ std::optional<qint64> StatementProvider::idOfPath(const QByteArray& nativePath) 
     });
 }
 
-std::vector<std::optional<std::string>>
-StatementProvider::textsOf(const std::vector<qint64>& ids) const
+std::vector<std::optional<std::string>> StatementProvider::textsOf(const std::vector<qint64>& ids,
+                                                                   size_t maxBytes) const
 {
     std::vector<std::optional<std::string>> texts;
     texts.reserve(ids.size());
@@ -534,7 +534,8 @@ StatementProvider::textsOf(const std::vector<qint64>& ids) const
         query.reset();
         for (const qint64 id : ids) {
             query.bind(1, id);
-            texts.push_back(query.step() ? StoredText::decompress(query.blob(0)) : std::nullopt);
+            texts.push_back(query.step() ? StoredText::decompressStart(query.blob(0), maxBytes)
+                                         : std::nullopt);
             query.reset();
         }
     });

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -89,9 +90,10 @@ public:
     // The id of the file at this path, if the catalogue holds it.
     std::optional<qint64> idOfPath(const QByteArray& nativePath) const;
     // The texts kept for the files with these ids (one page of hits), in
-    // their order: nothing for a file no longer in the catalogue, one found by
-    // its name only, or a damaged value.
-    std::vector<std::optional<std::string>> textsOf(const std::vector<qint64>& ids) const;
+    // their order, each at most its first maxBytes: nothing for a file no
+    // longer in the catalogue, one found by its name only, or a damaged value.
+    std::vector<std::optional<std::string>> textsOf(const std::vector<qint64>& ids,
+                                                    size_t maxBytes = SIZE_MAX) const;
 
 private:
     struct Connection;

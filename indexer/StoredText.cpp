@@ -2,12 +2,23 @@
 
 #include "indexer/ExtractionLimits.h"
 
+#include <memory>
 #include <zstd.h>
 
 namespace {
 
 // Fast enough to keep up with extraction; higher levels gain little on text.
 constexpr int kLevel = 3;
+
+// The size the value says its text has, checked before anything is allocated.
+std::optional<size_t> declaredSize(std::string_view stored)
+{
+    const unsigned long long size = ZSTD_getFrameContentSize(stored.data(), stored.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size == 0 ||
+        size > ExtractionLimits{}.maxTextBytes)
+        return std::nullopt;
+    return static_cast<size_t>(size);
+}
 
 } // namespace
 
@@ -24,13 +35,37 @@ QByteArray StoredText::compress(std::string_view text)
     return stored;
 }
 
+std::optional<std::string> StoredText::decompressStart(std::string_view stored, size_t maxBytes)
+{
+    const std::optional<size_t> size = declaredSize(stored);
+    if (!size)
+        return std::nullopt;
+    if (*size <= maxBytes)
+        return decompress(stored);
+    const std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> stream(ZSTD_createDStream(),
+                                                                            ZSTD_freeDStream);
+    if (!stream)
+        return std::nullopt;
+    std::string text(maxBytes, '\0');
+    ZSTD_inBuffer in{stored.data(), stored.size(), 0};
+    ZSTD_outBuffer out{text.data(), text.size(), 0};
+    while (out.pos < out.size) {
+        const size_t before = out.pos;
+        const size_t rc = ZSTD_decompressStream(stream.get(), &out, &in);
+        // Damaged, ended before its declared size, or cut short: no text.
+        if (ZSTD_isError(rc) ||
+            (out.pos < out.size && (rc == 0 || (in.pos == in.size && out.pos == before))))
+            return std::nullopt;
+    }
+    return text;
+}
+
 std::optional<std::string> StoredText::decompress(std::string_view stored)
 {
-    const unsigned long long size = ZSTD_getFrameContentSize(stored.data(), stored.size());
-    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size == 0 ||
-        size > ExtractionLimits{}.maxTextBytes)
+    const std::optional<size_t> size = declaredSize(stored);
+    if (!size)
         return std::nullopt;
-    std::string text(static_cast<size_t>(size), '\0');
+    std::string text(*size, '\0');
     const size_t written = ZSTD_decompress(text.data(), text.size(), stored.data(), stored.size());
     if (ZSTD_isError(written) || written != text.size())
         return std::nullopt;

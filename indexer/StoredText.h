@@ -16,5 +16,8 @@ QByteArray compress(std::string_view text);
 // Nothing for a damaged value, one that does not declare its size, or one
 // larger than any text the extraction keeps.
 std::optional<std::string> decompress(std::string_view stored);
+// At most maxBytes from the start of the text (possibly cut inside a
+// character), decompressing no more than that; nothing as above.
+std::optional<std::string> decompressStart(std::string_view stored, size_t maxBytes);
 
 } // namespace StoredText

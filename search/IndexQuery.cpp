@@ -48,7 +48,7 @@ CatalogSource CatalogSource::of(const StatementProvider& provider, CatalogVersio
         return found;
     };
     hits.texts = [provider](const std::vector<qint64>& ids) {
-        return provider.textsOf(ids);
+        return provider.textsOf(ids, HitList::kExcerptTextBytes);
     };
     hits.idOfPath = [provider](const QByteArray& path) {
         return provider.idOfPath(path);

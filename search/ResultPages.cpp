@@ -1,7 +1,6 @@
 #include "search/ResultPages.h"
 
 #include "core/DateTimeValue.h"
-#include "search/Excerpt.h"
 #include "search/IndexQuery.h"
 #include "search/ResultsTable.h"
 #include "search/SearchState.h"
@@ -161,9 +160,9 @@ QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) 
     const QString linkEnd = QLatin1String("&token=") + encodeLinkValue(m_runToken);
     const std::vector<ResultRow> rows =
         offset >= 0 && offset < count ? table.rows(offset, perPage) : std::vector<ResultRow>();
-    // The texts of the hits shown, not of every hit.
-    const std::vector<std::optional<std::string>> texts = table.texts(rows);
-    const std::vector<ExcerptTerm> terms = IndexQuery::excerptTermsFor(state.SearchQuery);
+    // The excerpts of the hits shown, not of every hit.
+    const std::vector<QString> excerpts =
+        table.excerpts(rows, IndexQuery::excerptTermsFor(state.SearchQuery));
     qint64 i = offset;
     for (size_t r = 0; r < rows.size(); ++r) {
         const ResultRow& row = rows[r];
@@ -184,11 +183,9 @@ QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) 
                  QLatin1String("<a class=\"red\" href=\"") + link + QLatin1String("\">") + path +
                  QLatin1String("</a></p>\r\n");
         // A file found by its name only has no passage to show.
-        const QString excerpt =
-            r < texts.size() && texts[r] ? Excerpt::html(*texts[r], terms) : QString();
-        if (!excerpt.isEmpty())
+        if (!excerpts[r].isEmpty())
             lines += m_ppExcerpt.content([&](const QString& tag) {
-                return tag == QLatin1String("excerpt") ? excerpt : QString();
+                return tag == QLatin1String("excerpt") ? excerpts[r] : QString();
             });
     }
     return m_ppSub.content([&](const QString&) { return lines; });

@@ -39,10 +39,11 @@ public:
     std::vector<ResultRow> rows(qsizetype first, qsizetype n) const;
     std::vector<ResultRow> rows() const { return rows(0, count()); }
     bool containsPath(const QByteArray& nativePath) const;
-    // The texts kept for rows read from this table, in their order.
-    std::vector<std::optional<std::string>> texts(const std::vector<ResultRow>& rows) const
+    // The excerpts of rows read from this table, in their order (HitList::excerpts).
+    std::vector<QString> excerpts(const std::vector<ResultRow>& rows,
+                                  const std::vector<ExcerptTerm>& terms) const
     {
-        return m_hits->texts(rows);
+        return m_hits->excerpts(rows, terms);
     }
 
     SharedHits sharedHits() const { return m_hits; }

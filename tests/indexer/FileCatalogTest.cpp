@@ -269,6 +269,19 @@ TEST(FileCatalogTest, FilesInAFolderLeaveOutTheSubfolders)
     EXPECT_FALSE(files[1].second.unreadableCtimeNs.has_value());
 }
 
+// A catalogue holding /docs/a.txt with text, then made by sql into what an
+// earlier version left.
+void writeOlderCatalogue(const QString& path, const char* text, const char* sql)
+{
+    FileCatalog catalog(path);
+    catalog.open();
+    catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, text);
+    catalog.close();
+    SqliteDb db;
+    db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READWRITE);
+    db.exec(sql);
+}
+
 // A catalogue whose words were cut by the earlier tokenizer would miss words
 // of unspaced scripts and of full case folding without a sign: readers refuse
 // it with a message, the service rebuilds it.
@@ -276,18 +289,11 @@ TEST(FileCatalogTest, CatalogueOfTheEarlierTokenizerIsRefusedAndRebuilt)
 {
     TestFolder folder;
     const QString path = folder.filePath(QStringLiteral("catalog.db"));
-    {
-        FileCatalog catalog(path);
-        catalog.open();
-        catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "Straße");
-        catalog.close();
-        SqliteDb db;
-        db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READWRITE);
-        db.exec("DROP TABLE text; CREATE VIRTUAL TABLE text USING fts5(name, body, content = '',"
-                " tokenize = 'unicode61 remove_diacritics 2');"
-                "INSERT INTO text(rowid, name, body) VALUES(1, 'a.txt', 'Straße');"
-                "PRAGMA user_version = 5");
-    }
+    writeOlderCatalogue(path, "Straße",
+                        "DROP TABLE text; CREATE VIRTUAL TABLE text USING fts5(name, body,"
+                        " content = '', tokenize = 'unicode61 remove_diacritics 2');"
+                        "INSERT INTO text(rowid, name, body) VALUES(1, 'a.txt', 'Straße');"
+                        "PRAGMA user_version = 5");
     const StatementProvider provider(path);
     const QString statement = QStringLiteral(
         " SELECT Filename FROM SCOPE('DEEP TRAVERSAL OF \"/\"') WHERE CONTAINS('\"strasse\"') ");
@@ -341,6 +347,8 @@ TEST(FileCatalogTest, StoredTextFollowsTheFile)
         big += "word" + std::to_string(i % 5000) + ' ';
     const long long c = catalog.put("/docs/c.txt", "c.txt", FileStamp{1, 2, 3, 6}, big);
     EXPECT_EQ(textOf(c), big);
+    EXPECT_EQ(provider.textsOf({c, a}, 1000),
+              (std::vector<std::optional<std::string>>{big.substr(0, 1000), std::nullopt}));
     EXPECT_LT(StoredText::compress(big).size(), static_cast<qsizetype>(big.size() / 4));
 
     for (const char* damage : {"x'00'", "x'28b52ffd'", "x'28b52ffd2400ffffffff0000'",
@@ -352,6 +360,7 @@ TEST(FileCatalogTest, StoredTextFollowsTheFile)
                 .c_str(),
             nullptr, nullptr, nullptr);
         EXPECT_EQ(textOf(c), std::nullopt);
+        EXPECT_EQ(provider.textsOf({c}, 1000).front(), std::nullopt);
         catalog.put("/docs/c.txt", "c.txt", FileStamp{1, 2, 3, 6}, big);
     }
 }
@@ -362,15 +371,7 @@ TEST(FileCatalogTest, CatalogueWithoutStoredTextIsUpgradedInPlace)
 {
     TestFolder folder;
     const QString path = folder.filePath(QStringLiteral("catalog.db"));
-    {
-        FileCatalog catalog(path);
-        catalog.open();
-        catalog.put("/docs/a.txt", "a.txt", FileStamp{1, 2, 3, 4}, "kept words");
-        catalog.close();
-        SqliteDb db;
-        db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READWRITE);
-        db.exec("DROP TABLE stored; PRAGMA user_version = 6");
-    }
+    writeOlderCatalogue(path, "kept words", "DROP TABLE stored; PRAGMA user_version = 6");
     FileCatalog catalog(path);
     catalog.open();
     EXPECT_FALSE(catalog.wasRebuilt());

@@ -2,6 +2,7 @@
 
 #include "core/UrlEncoding.h"
 #include "indexer/FileCatalog.h"
+#include "search/CatalogVersion.h"
 #include "tests/search/SearchTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -427,11 +428,12 @@ TEST(ResultsRequestHandlerCatalogueTest, HitsShowExcerptsOfTheirTextOnly)
     catalog.put("/d/gone.txt", "gone.txt", FileStamp{4, 1, 1, 4}, "gone budget report quixote");
 
     RecordingServices services;
-    ResultsRequestHandler handler(IndexQuery(CatalogSource::of(StatementProvider(catalogPath),
-                                                               [] { return QByteArray("1"); })),
-                                  ResultPages(&UrlEncoding::encodeWebAddress, kToken, QLocale::c()),
-                                  services, folder.filePath(QStringLiteral("images")),
-                                  [](const QString&, int, int) { return true; });
+    auto version = std::make_shared<CatalogVersion>(catalogPath);
+    ResultsRequestHandler handler(
+        IndexQuery(CatalogSource::of(StatementProvider(catalogPath),
+                                     [version] { return version->current(); })),
+        ResultPages(&UrlEncoding::encodeWebAddress, kToken, QLocale::c()), services,
+        folder.filePath(QStringLiteral("images")), [](const QString&, int, int) { return true; });
     const auto page = [&] {
         ResultsRequest request;
         request.peer = QStringLiteral("127.0.0.1");
@@ -447,12 +449,13 @@ TEST(ResultsRequestHandlerCatalogueTest, HitsShowExcerptsOfTheirTextOnly)
     EXPECT_FALSE(first.contains(QStringLiteral("<script>")));
     EXPECT_FALSE(first.contains(QStringLiteral("nothing to see")));
     EXPECT_EQ(first.count(QStringLiteral("class=\"excerpt\"")), 3);
+    EXPECT_EQ(page(), first); // the search already made, its excerpts kept
 
-    // Changed and removed after the search, whose hits are kept for the next page.
+    // Changed and removed after the search.
     catalog.put("/d/old.txt", "old.txt", FileStamp{5, 1, 1, 3}, "new words only");
     catalog.remove(catalog.find("/d/gone.txt")->id);
     const QString later = page();
-    EXPECT_TRUE(later.contains(QStringLiteral("old.txt</a>")));
+    EXPECT_FALSE(later.contains(QStringLiteral("old.txt")));
     EXPECT_FALSE(later.contains(QStringLiteral("gone.txt")));
     for (const char* old : {"zanzibar", "quixote", "new words"})
         EXPECT_FALSE(later.contains(QLatin1String(old))) << old;
