@@ -65,9 +65,21 @@ QString IndexQuery::statementFor(const QString& text)
     return SearchSyntax::read(text, QDir::homePath()).statement;
 }
 
-std::vector<ExcerptTerm> IndexQuery::excerptTermsFor(const QString& text)
+std::vector<ExcerptTerm> IndexQuery::excerptTermsFor(const QString& text, bool allWords)
 {
-    return {ExcerptTerm{text}};
+    std::vector<ExcerptTerm> terms;
+    if (allWords) {
+        for (const QString& word : SearchSyntax::wordsOf(text))
+            terms.push_back(ExcerptTerm{word});
+        return terms;
+    }
+    try {
+        for (const SearchTerm& term : SearchSyntax::read(text, QDir::homePath()).terms)
+            terms.push_back(ExcerptTerm{term.words, term.prefix});
+    } catch (const QuerySyntaxError&) {
+        // A text that cannot be read found nothing to show.
+    }
+    return terms;
 }
 
 void IndexQuery::search(const QString& statement, HitOrder order, ResultsTable& table) const

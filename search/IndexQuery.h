@@ -49,8 +49,10 @@ public:
     // over every folder (quotes doubled, so the phrase is what was typed), or
     // the query its operators make. Throws QuerySyntaxError.
     static QString statementFor(const QString& text);
-    // What the excerpts of a search for text mark: the phrase.
-    static std::vector<ExcerptTerm> excerptTermsFor(const QString& text);
+    // What the excerpts of a search for text mark: the phrase, the query's
+    // terms that must or may occur (not the excluded ones), or with allWords
+    // each word.
+    static std::vector<ExcerptTerm> excerptTermsFor(const QString& text, bool allWords);
 
     // Replaces table with the hits for text, ordered by sortKey; true when
     // there was at least one hit. Provider errors (QuerySyntaxError for a

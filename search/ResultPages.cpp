@@ -161,8 +161,8 @@ QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) 
     const std::vector<ResultRow> rows =
         offset >= 0 && offset < count ? table.rows(offset, perPage) : std::vector<ResultRow>();
     // The excerpts of the hits shown, not of every hit.
-    const std::vector<QString> excerpts =
-        table.excerpts(rows, IndexQuery::excerptTermsFor(state.SearchQuery));
+    const std::vector<QString> excerpts = table.excerpts(
+        rows, IndexQuery::excerptTermsFor(state.SearchQuery, !state.SearchMode.isEmpty()));
     qint64 i = offset;
     for (size_t r = 0; r < rows.size(); ++r) {
         const ResultRow& row = rows[r];

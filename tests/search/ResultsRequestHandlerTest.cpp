@@ -434,11 +434,11 @@ TEST(ResultsRequestHandlerCatalogueTest, HitsShowExcerptsOfTheirTextOnly)
                                      [version] { return version->current(); })),
         ResultPages(&UrlEncoding::encodeWebAddress, kToken, QLocale::c()), services,
         folder.filePath(QStringLiteral("images")), [](const QString&, int, int) { return true; });
-    const auto page = [&] {
+    const auto page = [&](const char* target = "/?s=filename&p=0&q=budget+report") {
         ResultsRequest request;
         request.peer = QStringLiteral("127.0.0.1");
         request.host = kHost;
-        request.target = "/?s=filename&p=0&q=budget+report";
+        request.target = target;
         return QString::fromUtf8(handler.SeverCommandGet(request).body);
     };
     const QString first = page();
@@ -450,6 +450,15 @@ TEST(ResultsRequestHandlerCatalogueTest, HitsShowExcerptsOfTheirTextOnly)
     EXPECT_FALSE(first.contains(QStringLiteral("nothing to see")));
     EXPECT_EQ(first.count(QStringLiteral("class=\"excerpt\"")), 3);
     EXPECT_EQ(page(), first); // the search already made, its excerpts kept
+
+    // A query marks what it looks for, not what it leaves out; all-words pages mark each word.
+    const QString query = page("/?s=filename&p=0&q=beyond+repo*+-zanzibar");
+    EXPECT_TRUE(
+        query.contains(QStringLiteral("The Budget <b>Report</b> for 2023 &amp; <b>beyond</b>.")))
+        << query.toStdString();
+    const QString allWords = page("/?s=filename&p=0&q=report+budget&m=all");
+    EXPECT_TRUE(allWords.contains(QStringLiteral("old <b>budget</b> <b>report</b> zanzibar")))
+        << allWords.toStdString();
 
     // Changed and removed after the search.
     catalog.put("/d/old.txt", "old.txt", FileStamp{5, 1, 1, 3}, "new words only");
