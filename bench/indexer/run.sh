@@ -180,6 +180,13 @@ gsettings set \$schema enable-monitors false
 start=\$(date +%s.%N)
 /usr/libexec/tracker-miner-fs-3 >/dev/null 2>&1 &
 miner=\$!
+# The extractor is started by this session's private bus: its processes are
+# the bus daemon's children (the process table may hold another session's).
+extractor_pid() {
+  local bus
+  bus=\$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.DBus 2>/dev/null | sed -n 's/.*uint32 \\([0-9]*\\).*/\\1/p')
+  [[ -n \$bus ]] && pgrep -P "\$bus" | tr '\\n' ' '
+}
 status() { gdbus call --session --dest org.freedesktop.Tracker3.Miner.\$1 --object-path /org/freedesktop/Tracker3/Miner/\$2 --method org.freedesktop.Tracker3.Miner.GetStatus 2>/dev/null; }
 sleep 2
 idle=0
@@ -191,7 +198,8 @@ for _ in \$(seq 36000); do
 done
 end=\$(date +%s.%N)
 hwm=0
-for pid in \$miner \$(pgrep -f tracker-extract-3 || true); do
+extractor=\$(extractor_pid)
+for pid in \$miner \$extractor; do
   kb=\$(awk '/VmHWM/ { print \$2 }' /proc/\$pid/status 2>/dev/null || echo 0); hwm=\$((hwm + kb))
 done
 printf 'index_s\t%s\n' "\$(awk -v s=\$start -v e=\$end 'BEGIN { printf "%.2f", e - s - 0.3 }')"
@@ -203,7 +211,13 @@ while IFS= read -r p; do
   for _ in \$(seq $runs); do tracker3 sparql --dbus-service org.freedesktop.Tracker3.Miner.Files -q "\$q" >/dev/null 2>&1; done
   printf 'query_ms[%s] hits=%s\t%s\n' "\$p" "\$hits" "\$(awk -v s=\$s -v e=\$(date +%s.%N) -v n=$runs 'BEGIN { printf "%.2f", (e - s) * 1000 / n }')"
 done <"$work/phrases.txt"
-kill \$miner 2>/dev/null; pkill -f tracker-extract-3 2>/dev/null || true
+# The extractor may outlive a TERM, and while it lives it holds the bus's
+# output open, so the pipe below never ends: KILL what is left after a grace.
+extractor=\$(extractor_pid)
+kill \$miner \$extractor 2>/dev/null
+alive() { local pid; for pid in \$miner \$extractor; do kill -0 \$pid 2>/dev/null && return 0; done; return 1; }
+for _ in \$(seq 50); do alive || break; sleep 0.1; done
+kill -KILL \$miner \$extractor 2>/dev/null || true
 TRACKER
   # Tab-separated, since the phrases hold blanks.
   dbus-run-session -- bash "$work/tracker-run.sh" 2>/dev/null | while IFS=$'\t' read -r key value; do
