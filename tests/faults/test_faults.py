@@ -202,21 +202,33 @@ class UpgradeKilled(TempCase):
                                         capture_output=True).returncode, 0)
         took = time.monotonic() - began
         self.assertEqual(organizer_form(probe), "new")
-        rng = random.Random(17)
+        # Each kill hits a fresh copy of the old database; the moment of the kill
+        # is halved towards the upgrade's transaction until one lands inside it,
+        # so a slow or busy machine only takes more tries.
+        pristine = os.path.join(self.root, "pristine.db")
+        shutil.copyfile(path, pristine)
+        early, late = 0.0, took
         forms, mid_upgrade = [], 0
-        for _ in range(10):
+        for _ in range(30):
+            shutil.copyfile(pristine, path)
             proc = subprocess.Popen([WRITER, "open", "organizer", path], stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
-            time.sleep(rng.uniform(0.0, took))
+            moment = (early + late) / 2
+            time.sleep(moment)
             proc.send_signal(signal.SIGKILL)
             proc.wait()
             # A journal left behind: killed inside the upgrade's transaction.
-            mid_upgrade += os.path.exists(path + "-journal")
+            inside = os.path.exists(path + "-journal")
             forms.append(organizer_form(path))
-            if forms[-1] == "new":
+            if inside:
+                mid_upgrade += 1
                 break
+            if forms[-1] == "new":
+                late = moment
+            else:
+                early = moment
         self.assertGreater(mid_upgrade, 0, f"no kill landed inside the upgrade: {forms}")
-        self.assertIn("old", forms)
+        self.assertEqual(forms[-1], "old", "a kill inside the upgrade left it half done")
         self.assertEqual(subprocess.run([WRITER, "open", "organizer", path],
                                         capture_output=True).returncode, 0)
         self.assertEqual(organizer_form(path), "new")

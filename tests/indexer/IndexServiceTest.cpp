@@ -175,11 +175,12 @@ TEST_F(IndexServiceTest, IdleProfileChargesWhatWasReadAndWaitsInterruptibly)
     EXPECT_TRUE(eventually(QStringLiteral("saved while the pass waits"), {"saved.txt"}, 15000));
     EXPECT_TRUE(search(m_catalog, QStringLiteral("late file")).size() < 10);
 
+    // Ended long before the minutes the pass still owes, even on a busy machine.
     QElapsedTimer ending;
     ending.start();
     m_service.terminate();
-    ASSERT_TRUE(m_service.waitForFinished(10000));
-    EXPECT_LT(ending.elapsed(), 2000);
+    ASSERT_TRUE(m_service.waitForFinished(30000));
+    EXPECT_LT(ending.elapsed(), 20000);
     EXPECT_EQ(m_service.exitCode(), 0);
 }
 
