@@ -164,7 +164,15 @@ void DockController::AllignCheckTimerTimer()
     if (!m_globals.IsAppBar)
         return;
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || m_window.x() == screen->geometry().right() + 1 - m_window.width())
+    if (!screen)
+        return;
+    // Something (another program, the window manager on a busy machine) may
+    // shrink the docked bar as well as move it: it gets its full strip back.
+    if (m_docked && m_window.isVisible() && m_window.height() != m_appBarRecord.height()) {
+        m_window.setGeometry(m_appBarRecord);
+        return;
+    }
+    if (m_window.x() == screen->geometry().right() + 1 - m_window.width())
         return;
     // Back to where it was docked, even when the screen has changed since.
     m_window.move(m_appBarRecord.topLeft());

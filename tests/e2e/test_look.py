@@ -129,8 +129,12 @@ class LookTest(SidebarTestCase):
         sidebar.wait_for_log(r"showing ", timeout=25)
         # Docked, the bar spans the screen's height; on a loaded machine the
         # window manager may apply that after the first pictures are shown.
-        wait_for(lambda: x.geometry(window)[3] == height, timeout=10,
-                 what="the sidebar docked at the screen's full height")
+        try:
+            wait_for(lambda: x.geometry(window)[3] == height, timeout=20,
+                     what="the sidebar docked at the screen's full height")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; it is at {x.geometry(window)}, the program's "
+                                 f"log:\n{sidebar.log()}") from None
         x.wait_for_still_window(window)
         return x, window, sidebar
 

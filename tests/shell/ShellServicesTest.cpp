@@ -129,6 +129,10 @@ TEST_F(ShellServicesTest, DockingFollowsIsAppBar)
     m_form->move(10, 10);
     m_dock->AllignCheckTimerTimer();
     EXPECT_EQ(m_form->pos(), m_dock->AppBarRecord().topLeft());
+    // Shrunk, it gets the screen's full height back.
+    m_form->resize(m_form->width(), 300);
+    m_dock->AllignCheckTimerTimer();
+    EXPECT_EQ(m_form->geometry(), m_dock->AppBarRecord());
 
     // Hidden, it gives its strip back and stays transparent.
     m_fakes.dock.calls.clear();
