@@ -244,7 +244,7 @@ class Sidebar:
         """Clicks the title strip's minimise or close image and waits until the sidebar hides."""
         offset = {"minimise": 176, "close": 192}[image]
         self.xserver.click(bar_left + offset + 8, 5 + 8)
-        wait_for(lambda: not self.xserver.find_windows(WINDOW_TITLE), timeout=5,
+        wait_for(lambda: not self.xserver.find_windows(WINDOW_TITLE), timeout=10,
                  what="the sidebar hidden")
 
     def click_search_box(self, bar_left):

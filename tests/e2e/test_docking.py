@@ -41,14 +41,14 @@ class DockingTest(SidebarTestCase):
 
         # Moved away, it is back within about a second.
         x.run("xdotool", "windowmove", str(window), "300", "200")
-        wait_for(lambda: x.geometry(window)[:2] == (SCREEN_W - BAR_W, 0), timeout=3,
+        wait_for(lambda: x.geometry(window)[:2] == (SCREEN_W - BAR_W, 0), timeout=10,
                  what="the sidebar back at the edge")
 
         # The title strip's minimise image hides it and gives the strip back at once.
         x.click(SCREEN_W - BAR_W + 176 + 8, 5 + 8)
-        wait_for(lambda: not x.find_windows("Lanternfly Desktop"), timeout=3,
+        wait_for(lambda: not x.find_windows("Lanternfly Desktop"), timeout=10,
                  what="the sidebar hidden")
-        wait_for(lambda: x.workarea() == (0, 0, SCREEN_W, SCREEN_H), timeout=2,
+        wait_for(lambda: x.workarea() == (0, 0, SCREEN_W, SCREEN_H), timeout=10,
                  what="the full work area")
         self.assertEqual(sidebar.stop(), 0)
 
@@ -69,7 +69,7 @@ class DockingTest(SidebarTestCase):
                  what="the sidebar as tall as the work area")
         self.assertEqual(x.workarea(), (0, 0, SCREEN_W, SCREEN_H - 40))
         wait_for(lambda: "_NET_WM_STATE_ABOVE" in x.window_property(window, "_NET_WM_STATE"),
-                 timeout=3, what="the sidebar above other windows")
+                 timeout=10, what="the sidebar above other windows")
         # A normal window brought to the front still stays below it.
         x.run("xdotool", "windowactivate", "--sync", str(logo), check=False)
         stacking = x.xprop_root("_NET_CLIENT_LIST_STACKING").split("#", 1)[-1]

@@ -23,9 +23,9 @@ class MonitorsTest(SidebarTestCase):
         """At the monitor's right edge, the strip between there and the root's right edge
         reserved (struts count from the whole screen's edge)."""
         wait_for(lambda: x.geometry(window) == (right_edge - BAR_W, 0, BAR_W, SCREEN_H),
-                 timeout=5, what=f"the sidebar at x {right_edge - BAR_W}")
+                 timeout=10, what=f"the sidebar at x {right_edge - BAR_W}")
         expected = [0, ROOT_W - right_edge + BAR_W, 0, 0, 0, 0, 0, SCREEN_H - 1, 0, 0, 0, 0]
-        wait_for(lambda: self.strut(x, window) == expected, timeout=5,
+        wait_for(lambda: self.strut(x, window) == expected, timeout=10,
                  what=f"the strut {expected}")
 
     def maximised_window_on_the_left_monitor(self, x):

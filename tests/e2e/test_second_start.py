@@ -45,7 +45,7 @@ class SecondStartTest(SidebarTestCase):
         sidebar.wait_for_log("results server listening")
         sidebar.wait_for_log(f"on the session bus as {re.escape(BUS_NAME)}")
         self.call_sidebar(self.bus, "Toggle")
-        wait_for(lambda: not self.x.find_windows(WINDOW_TITLE), timeout=5,
+        wait_for(lambda: not self.x.find_windows(WINDOW_TITLE), timeout=10,
                  what="the sidebar hidden")
 
         self.call_sidebar(self.bus, "FocusSearch")

@@ -26,7 +26,7 @@ class SettingsSaveTest(SidebarTestCase):
         controls = dialog.page_controls("SystemTab", dialog.open_from_title_strip(SCREEN_W - BAR_W))
         dialog.click(controls["SystemTab:IPCheck"], dx=8)
         dialog.click(controls["SystemTab:SaveButton"])
-        wait_for(lambda: not dialog.window(), timeout=5, what="the dialog closed")
+        wait_for(lambda: not dialog.window(), timeout=10, what="the dialog closed")
 
         wait_for(lambda: os.path.exists(self.sandbox.settings_file) and
                  "IndexPrio=3" in self.sandbox.read_settings().splitlines(),

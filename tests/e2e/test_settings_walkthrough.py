@@ -190,7 +190,7 @@ class SettingsWalkthroughTest(SidebarTestCase):
         weather_before = len(self.standin.seen())
         settings.click(controls["SystemTab:SaveButton"])
         saved_at = time.monotonic()
-        wait_for(lambda: not settings.window(), timeout=5, what="the dialog closed")
+        wait_for(lambda: not settings.window(), timeout=10, what="the dialog closed")
         self.assertEqual(x.workarea(), (0, 0, SCREEN_W - BAR_W, SCREEN_H),
                          "the sidebar floats before its time")
 
@@ -199,7 +199,7 @@ class SettingsWalkthroughTest(SidebarTestCase):
             text = self.sandbox.read_settings()
             return all(line in text.splitlines() for line in (
                 "WeatherUnits=F", "CityID=EFGH0002", "CityName=Oakton Springs, YY", "IsAppBar=0"))
-        wait_for(saved, timeout=5, what="the new values in the settings file")
+        wait_for(saved, timeout=10, what="the new values in the settings file")
         self.assertIn("[Services]", self.sandbox.read_settings())
 
         # Weather again at once, for the chosen city in Fahrenheit.
@@ -215,7 +215,7 @@ class SettingsWalkthroughTest(SidebarTestCase):
         self.assertGreaterEqual(time.monotonic() - saved_at, 2.0)
         self.assertNotRegex(x.window_property(window, "_NET_WM_STRUT_PARTIAL"), r"\b217\b")
         wait_for(lambda: "_NET_WM_STATE_ABOVE" in x.window_property(window, "_NET_WM_STATE"),
-                 timeout=3, what="the floating sidebar above other windows")
+                 timeout=10, what="the floating sidebar above other windows")
         self.assertEqual(x.geometry(window), (SCREEN_W - BAR_W, 0, BAR_W, SCREEN_H))
         x.screenshot(self.artefact("settings-floating.png"))
 

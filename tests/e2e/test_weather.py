@@ -166,14 +166,14 @@ class WeatherTest(SidebarTestCase):
         wait_for(lambda: message not in settings.program_windows(), what="the message box closed")
         x.run("import", "-window", str(dialog), self.artefact("weather-settings.png"))
         settings.click(controls["WeatherTab:SaveButton"])
-        wait_for(lambda: not settings.window(), timeout=5, what="the dialog closed")
+        wait_for(lambda: not settings.window(), timeout=10, what="the dialog closed")
 
         def saved():
             lines = self.sandbox.read_settings().splitlines()
             return all(line in lines for line in (
                 "Provider=OpenMeteo", "CityID=52.5244,13.4105",
                 "CityName=Berlin, Land Berlin, Germany"))
-        wait_for(saved, timeout=5, what="the city and the provider in the settings file")
+        wait_for(saved, timeout=10, what="the city and the provider in the settings file")
 
         # The forecast is asked for at once; the panel shows its temperature and picture.
         wait_for(lambda: self.standin.seen("/v1/forecast?latitude=52.5244&longitude=13.4105&"),

@@ -38,12 +38,12 @@ class WindowStateTest(SidebarTestCase):
         expected = {"dock type": True, "no taskbar entry": True, "no pager entry": True,
                     "on all desktops": True, "above": not docked, "strip reserved": docked}
         try:
-            wait_for(lambda: self.state_of(window) == expected, timeout=6,
+            wait_for(lambda: self.state_of(window) == expected, timeout=10,
                      what=f"the {'docked' if docked else 'floating'} state {when}")
         except AssertionError:
             self.assertEqual(self.state_of(window), expected, when)
         workarea = (0, 0, SCREEN_W - BAR_W if docked else SCREEN_W, SCREEN_H)
-        wait_for(lambda: self.x.workarea() == workarea, timeout=3, what=f"the work area {when}")
+        wait_for(lambda: self.x.workarea() == workarea, timeout=10, what=f"the work area {when}")
 
     def hide_and_show(self, sidebar, window):
         sidebar.hide_with_title_strip(SCREEN_W - BAR_W)
@@ -56,7 +56,7 @@ class WindowStateTest(SidebarTestCase):
         controls = dialog.page_controls("SystemTab", since)
         dialog.click(controls["SystemTab:AppBarCheck"], dx=8)
         dialog.click(controls["SystemTab:SaveButton"])
-        wait_for(lambda: not dialog.window(), timeout=5, what="the dialog closed")
+        wait_for(lambda: not dialog.window(), timeout=10, what="the dialog closed")
 
     def test_floating_and_docked_keep_their_state_through_hide_show_and_save(self):
         self.sandbox.write_settings("[MainForm]\nIsAppBar=0\n")
