@@ -321,6 +321,15 @@ class SettingsDialog:
         self.x.click(left + x + (w // 2 if dx is None else dx),
                      top + y + (h // 2 if dy is None else dy))
 
+    def choose_in_list(self, rect, *keys):
+        """Opens the drop-down list at rect, presses keys in it and waits until it has
+        closed: keys sent before the list is open would go elsewhere."""
+        shown = self.program_windows()
+        self.click(rect)
+        wait_for(lambda: self.program_windows() - shown, what="the drop-down list")
+        self.x.run("xdotool", "key", "--delay", "80", *keys)
+        wait_for(lambda: not self.program_windows() - shown, what="the drop-down list closed")
+
     def page_controls(self, tab, since=0):
         """Waits for the page's controls logged after offset since; returns all controls."""
         def logged():

@@ -148,8 +148,7 @@ class WeatherTest(SidebarTestCase):
         controls = settings.page_controls("WeatherTab", since)
 
         # Open-Meteo, then Berlin, the first place found.
-        settings.click(controls["WeatherTab:Provider"])
-        x.run("xdotool", "key", "--delay", "80", "Home", "Return")
+        settings.choose_in_list(controls["WeatherTab:Provider"], "Home", "Return")
         settings.click(controls["WeatherTab:NeedCity"])
         x.run("xdotool", "type", "--delay", "30", "Berlin")
         settings.click(controls["WeatherTab:SearchCity"])
