@@ -16,6 +16,12 @@ namespace {
 // "LFIX": tells our catalogue from any other SQLite file at that path.
 constexpr int kApplicationId = 0x4c464958;
 
+// The files in order of date and of size, so that a search sorted by either
+// reads its first page from the start of the order instead of sorting every
+// hit (IF NOT EXISTS: an upgrade may find them made).
+constexpr const char* kOrderIndexes = "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime);"
+                                      "CREATE INDEX IF NOT EXISTS files_size ON files(size);";
+
 } // namespace
 
 std::optional<FileIdentity> fileIdentityOf(const std::string& nativePath)
@@ -73,6 +79,7 @@ std::string FileCatalog::nativePath(const QString& path)
 
 void FileCatalog::open()
 {
+    close();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     m_rebuilt = false;
     try {
@@ -90,7 +97,7 @@ void FileCatalog::open()
 
 void FileCatalog::openForReading()
 {
-    m_statements.reset();
+    close();
     m_rebuilt = false;
     try {
         m_db.open(nativePath(m_path), SQLITE_OPEN_READONLY);
@@ -108,10 +115,34 @@ void FileCatalog::openForReading()
     }
 }
 
+QString FileCatalog::closedMarkerPath() const
+{
+    return m_path + QLatin1String("-closed");
+}
+
+void FileCatalog::close()
+{
+    m_statements.reset();
+    m_changedLengths.clear();
+    m_db.close();
+    if (m_writing) {
+        m_writing = false;
+        QFile marker(closedMarkerPath());
+        if (!marker.open(QIODevice::WriteOnly))
+            qCWarning(lcIndexer).noquote()
+                << "cannot mark the catalogue closed:" << marker.errorString()
+                << "- it is checked when it opens again";
+    }
+}
+
 void FileCatalog::openExisting()
 {
     m_statements.reset();
     const bool existed = QFileInfo::exists(m_path);
+    // Without the mark of a clean close (or when it cannot be taken away, so
+    // that an abrupt end of this run would look clean) the file is checked.
+    const bool closedCleanly =
+        existed && QFile::exists(closedMarkerPath()) && QFile::remove(closedMarkerPath());
     m_db.open(nativePath(m_path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // Pages freed by merging the index go back to the file system (see
     // optimize). Takes only on a new file, before anything is written to it.
@@ -122,7 +153,7 @@ void FileCatalog::openExisting()
         SqliteStmt statement(m_db, sql);
         return statement.step() ? std::string(statement.text(0)) : std::string();
     };
-    const bool healthy = pragma("PRAGMA quick_check") == "ok";
+    const bool healthy = closedCleanly || pragma("PRAGMA quick_check") == "ok";
     const long long userVersion = std::stoll("0" + pragma("PRAGMA user_version"));
     const long long applicationId = std::stoll("0" + pragma("PRAGMA application_id"));
     const bool empty = pragma("SELECT count(*) FROM sqlite_schema") == "0";
@@ -133,8 +164,10 @@ void FileCatalog::openExisting()
         if (existed)
             qCInfo(lcIndexer).noquote() << "creating catalogue" << m_path;
         createSchema();
-    } else if (applicationId == kApplicationId && userVersion == 6) {
-        upgradeFrom6();
+    } else if (applicationId == kApplicationId && (userVersion == 6 || userVersion == 7)) {
+        if (userVersion == 6)
+            upgradeFrom6();
+        upgradeFrom7();
     } else if (applicationId != kApplicationId || userVersion != kSchemaVersion) {
         throw SqliteError(SQLITE_NOTADB, "schema version " + std::to_string(userVersion) +
                                              " where " + std::to_string(kSchemaVersion) +
@@ -143,6 +176,7 @@ void FileCatalog::openExisting()
     m_db.exec("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16000;"
               " PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY");
     prepare();
+    m_writing = true;
 }
 
 void FileCatalog::createSchema()
@@ -160,8 +194,8 @@ void FileCatalog::createSchema()
                "CREATE TABLE unreadable(path BLOB PRIMARY KEY, ctime INTEGER NOT NULL)"
                " WITHOUT ROWID;"
                "CREATE TABLE lengths(chunk INTEGER PRIMARY KEY, words BLOB NOT NULL);"
-               "CREATE TABLE stored(id INTEGER PRIMARY KEY, text BLOB NOT NULL);"
-               "COMMIT;")
+               "CREATE TABLE stored(id INTEGER PRIMARY KEY, text BLOB NOT NULL);" +
+               std::string(kOrderIndexes) + "COMMIT;")
                   .c_str());
     m_db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId) +
                "; PRAGMA user_version = " + std::to_string(kSchemaVersion))
@@ -174,11 +208,17 @@ void FileCatalog::upgradeFrom6()
                                 << "from now on; every file is read again";
     // A stamp no file has (inode -1) makes the next pass read every file
     // again and keep its text; the words indexed meanwhile still answer.
-    m_db.exec(("BEGIN IMMEDIATE;"
-               "CREATE TABLE stored(id INTEGER PRIMARY KEY, text BLOB NOT NULL);"
-               "UPDATE files SET ino = -1;"
-               "PRAGMA user_version = " +
-               std::to_string(kSchemaVersion) + ";COMMIT;")
+    m_db.exec("BEGIN IMMEDIATE;"
+              "CREATE TABLE stored(id INTEGER PRIMARY KEY, text BLOB NOT NULL);"
+              "UPDATE files SET ino = -1;"
+              "PRAGMA user_version = 7;COMMIT;");
+}
+
+void FileCatalog::upgradeFrom7()
+{
+    qCInfo(lcIndexer).noquote() << "adding the orders by date and size to catalogue" << m_path;
+    m_db.exec(("BEGIN IMMEDIATE;" + std::string(kOrderIndexes) +
+               "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";COMMIT;")
                   .c_str());
 }
 
@@ -192,7 +232,7 @@ void FileCatalog::rebuild(const QString& reason)
     qCWarning(lcIndexer).noquote() << "rebuilding the catalogue" << m_path << "because" << reason;
     m_statements.reset();
     m_db.close();
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    for (const char* suffix : {"", "-wal", "-shm", "-journal", "-closed"})
         QFile::remove(m_path + QLatin1String(suffix));
     m_rebuilt = true;
     openExisting();

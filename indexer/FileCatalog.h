@@ -57,22 +57,27 @@ public:
     // way wrongly, so it is rebuilt. Version 7 keeps each file's text: a
     // version 6 catalogue is upgraded in place and its files read again by
     // the next pass, answering searches with their old words meanwhile.
-    static constexpr int kSchemaVersion = 7;
+    // Version 8 orders the files by date and by size (indexes added in place
+    // to a version 7 catalogue, nothing read again).
+    static constexpr int kSchemaVersion = 8;
 
     explicit FileCatalog(QString path);
     // Opens for writing, creating the folder and the file as needed. A damaged
     // catalogue or one of another version is rebuilt; any other failure (busy,
     // unreadable, a full disk) throws SqliteError and leaves the file alone.
+    // The whole file is checked only when it was not closed cleanly (a run
+    // killed or crashed, a power cut); otherwise damage shows when a page is
+    // read, as SqliteError::isCorrupt, and the service rebuilds it then.
     void open();
     // Opens an existing catalogue read-only, for looking only: nothing is
     // created, checked or rebuilt. Throws SqliteError.
     void openForReading();
-    void close()
-    {
-        m_statements.reset();
-        m_changedLengths.clear();
-        m_db.close();
-    }
+    ~FileCatalog() { close(); }
+    FileCatalog(const FileCatalog&) = delete;
+    FileCatalog& operator=(const FileCatalog&) = delete;
+    // Closing a catalogue opened for writing marks it closed cleanly: the next
+    // open skips the integrity check.
+    void close();
     bool isOpen() const { return m_statements != nullptr; }
     // Deletes the file and starts an empty one; reason goes to the log.
     void rebuild(const QString& reason);
@@ -126,8 +131,10 @@ public:
 private:
     struct Statements;
     void openExisting();
+    QString closedMarkerPath() const;
     void createSchema();
     void upgradeFrom6();
+    void upgradeFrom7();
     void prepare();
     // The prepared statements; throws SqliteError while the catalogue is closed.
     Statements& statements() const;
@@ -141,6 +148,7 @@ private:
     SqliteDb m_db;
     std::unique_ptr<IndexedWords> m_words; // made on the first put without packed words
     bool m_rebuilt = false;
+    bool m_writing = false; // opened by open(), marked closed cleanly by close()
     std::shared_ptr<Statements> m_statements;
     std::map<long long, std::string> m_changedLengths; // chunk -> its new blob
 };

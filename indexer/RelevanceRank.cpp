@@ -133,6 +133,8 @@ int countAndRank(const Fts5ExtensionApi* api, Fts5Context* fts, void* context)
 {
     auto& query = *static_cast<RelevanceRank::Query*>(context);
     ++query.hits;
+    if (query.members)
+        query.members->add(api->xRowid(fts));
     if (!query.best.keepsAny())
         return SQLITE_OK;
     double value = 0;

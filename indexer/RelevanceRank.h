@@ -1,5 +1,6 @@
 #pragma once
 
+#include "indexer/SortedHits.h"
 #include "indexer/Sqlite.h"
 
 #include <cstdint>
@@ -22,7 +23,8 @@
 //   lf_best(text, ?)   keeps the best hits seen so far in a BestHits
 //   lf_all(text, ?)    on the first hit of a query of one phrase, walks all
 //                      of that phrase's hits inside the index (no statement
-//                      row per hit): counts them in Query::hits and, when the
+//                      row per hit): counts them in Query::hits (and adds them
+//                      to Query::members when it has one) and, when the
 //                      BestHits keeps any, scores them and keeps the best.
 //                      Returns 1, or 0 for a query of several phrases, which
 //                      it leaves alone.
@@ -75,6 +77,7 @@ struct Query
     double averageWords = 0;           // of a row, over the whole catalogue; 0 until known
     std::vector<double> phraseWeights; // known with averageWords
     long long hits = 0;                // counted by lf_all
+    HitSet* members = nullptr;         // when set, lf_all adds every hit to it
 };
 
 // Throws SqliteError when the connection has no full-text module.

@@ -4,6 +4,7 @@
 #include "indexer/FileCatalog.h"
 #include "indexer/PathOrder.h"
 #include "indexer/RelevanceRank.h"
+#include "indexer/SortedHits.h"
 #include "indexer/StatementParser.h"
 #include "indexer/StoredText.h"
 #include "indexer/WordTokenizer.h"
@@ -401,6 +402,17 @@ HitWindow StatementProvider::hitWindow(const QString& statement, HitOrder order,
         return window;
     withConnection([&](Connection& connection) {
         RelevanceRank::Query rank(connection.db, order == HitOrder::Relevance ? limit : 0, fromEnd);
+        // Sorted by a key the files table keeps in order, the first hits may
+        // be found by walking that order: the search then notes which files
+        // it found.
+        const char* keyColumn = order == HitOrder::Size   ? "size"
+                                : order == HitOrder::Date ? "mtime"
+                                                          : nullptr;
+        std::optional<HitSet> found;
+        if (keyColumn && limit > 0) {
+            found.emplace(SortedHits::highestId(connection.db));
+            rank.members = &*found;
+        }
         bool counted = false;
         // Without a folder or a condition on the files the index alone knows
         // the hits: a phrase's are counted (and ranked) inside it, with no
@@ -435,7 +447,15 @@ HitWindow StatementProvider::hitWindow(const QString& statement, HitOrder order,
                 window.ids.push_back(id);
             return;
         }
-        if (!counted) {
+        if (!counted && found) {
+            const std::string hits = "SELECT text.rowid" + hitClause(parsed, connection.zone);
+            SqliteStmt listing(connection.db, hits.c_str());
+            bindMatch(listing, parsed);
+            while (listing.step()) {
+                found->add(listing.integer(0));
+                ++window.count;
+            }
+        } else if (!counted) {
             const std::string count = "SELECT count(*)" + hitClause(parsed, connection.zone);
             SqliteStmt counting(connection.db, count.c_str());
             bindMatch(counting, parsed);
@@ -444,6 +464,25 @@ HitWindow StatementProvider::hitWindow(const QString& statement, HitOrder order,
         }
         if (limit == 0 || window.count == 0)
             return;
+        if (found && SortedHits::walkPays(*found, limit)) {
+            // Equal keys go by relevance: scored one by one, as few as they are.
+            SqliteStmt scoring(connection.db,
+                               "SELECT lf_score(text, ?2) FROM text WHERE text MATCH ?1"
+                               " AND text.rowid = ?3");
+            const std::string match = ftsMatch(parsed);
+            const auto scoreOf = [&](long long id) {
+                scoring.bindText(1, match).bind(3, id);
+                RelevanceRank::bindTo(scoring, 2, rank);
+                const double score = scoring.step() ? scoring.real(0) : 0;
+                scoring.reset();
+                return score;
+            };
+            if (auto ids =
+                    SortedHits::walk(connection.db, keyColumn, *found, limit, fromEnd, scoreOf)) {
+                window.ids.assign(ids->begin(), ids->end());
+                return;
+            }
+        }
         const char* key = order == HitOrder::Name   ? "CAST(f.path AS TEXT) COLLATE lf_name"
                           : order == HitOrder::Path ? "CAST(f.path AS TEXT) COLLATE lf_path"
                           : order == HitOrder::Size ? "f.size"

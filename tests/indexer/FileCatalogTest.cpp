@@ -392,6 +392,94 @@ TEST(FileCatalogTest, CatalogueWithoutStoredTextIsUpgradedInPlace)
     EXPECT_EQ(catalog.find("/docs/a.txt")->stamp, (FileStamp{1, 2, 3, 4}));
 }
 
+// A catalogue without the orders by date and size gains them when the
+// service opens it: nothing is read again, searches find what they found.
+TEST(FileCatalogTest, CatalogueWithoutTheOrdersGainsThemInPlace)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    writeOlderCatalogue(path, "kept words",
+                        "DROP INDEX files_mtime; DROP INDEX files_size; PRAGMA user_version = 7");
+    const QString statement = QStringLiteral(" SELECT Filename FROM SCOPE('DEEP TRAVERSAL OF"
+                                             " \"/\"') WHERE CONTAINS('\"kept words\"') ");
+    // Readers wait for the service to upgrade it.
+    EXPECT_THROW(StatementProvider(path).run(statement), StatementError);
+    FileCatalog catalog(path);
+    catalog.open();
+    EXPECT_FALSE(catalog.wasRebuilt());
+    const std::optional<CatalogEntry> entry = catalog.find("/docs/a.txt");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->stamp, (FileStamp{1, 2, 3, 4}));
+    const StatementProvider provider(path);
+    EXPECT_EQ(provider.run(statement).rows.size(), 1u);
+    EXPECT_EQ(provider.textsOf({entry->id}).front(), "kept words");
+    SqliteDb db;
+    db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READONLY);
+    SqliteStmt indexes(db, "SELECT group_concat(name) FROM (SELECT name FROM"
+                           " sqlite_schema WHERE type = 'index' AND tbl_name = 'files'"
+                           " AND sql IS NOT NULL ORDER BY name)");
+    ASSERT_TRUE(indexes.step());
+    EXPECT_EQ(indexes.text(0), "files_mtime,files_size");
+}
+
+// The whole file is checked when it opens only after a run that did not
+// close it (killed, crashed); after a clean close, damage shows when its
+// pages are read, as an error the service rebuilds on.
+TEST(FileCatalogTest, OnlyACatalogueNotClosedCleanlyIsCheckedWhenItOpens)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    const auto damaged = [&](bool closedCleanly) {
+        QFile::remove(path);
+        {
+            FileCatalog catalog(path);
+            catalog.open();
+            catalog.begin();
+            for (int i = 0; i < 400; ++i)
+                catalog.put("/docs/" + std::to_string(i) + ".txt", std::to_string(i) + ".txt",
+                            FileStamp{i, i, 1, i}, "some words " + std::to_string(i));
+            catalog.commit();
+        }
+        EXPECT_TRUE(QFile::exists(path + "-closed"));
+        if (!closedCleanly)
+            QFile::remove(path + "-closed");
+        // The pages of the files' rows.
+        std::vector<qint64> pages;
+        {
+            SqliteDb db;
+            db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READONLY);
+            SqliteStmt leaves(db, "SELECT pageno FROM dbstat WHERE name = 'files'"
+                                  " AND pagetype = 'leaf'");
+            while (leaves.step())
+                pages.push_back(leaves.integer(0));
+        }
+        EXPECT_GT(pages.size(), 1u);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        for (const qint64 page : pages) {
+            file.seek((page - 1) * 4096);
+            file.write(QByteArray(4096, 'x'));
+        }
+    };
+    damaged(false);
+    {
+        FileCatalog catalog(path);
+        catalog.open();
+        EXPECT_TRUE(catalog.wasRebuilt());
+        EXPECT_EQ(catalog.stats().files, 0);
+    }
+    damaged(true);
+    FileCatalog catalog(path);
+    catalog.open();
+    EXPECT_FALSE(catalog.wasRebuilt());
+    try {
+        catalog.find("/docs/7.txt");
+        ADD_FAILURE() << "damage not seen";
+    } catch (const SqliteError& error) {
+        EXPECT_TRUE(error.isCorrupt()) << error.what();
+    }
+}
+
 TEST(FileCatalogTest, CatalogueOfTheEarlierVersionIsRebuilt)
 {
     TestFolder folder;
