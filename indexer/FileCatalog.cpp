@@ -5,6 +5,7 @@
 #include "indexer/RowLengths.h"
 #include "indexer/StoredText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,10 @@ namespace {
 
 // "LFIX": tells our catalogue from any other SQLite file at that path.
 constexpr int kApplicationId = 0x4c464958;
+
+// How long a catalogue closed cleanly goes without a whole check: a second
+// of reading per gigabyte, once a week.
+constexpr qint64 kCheckInterval = 7 * 24 * 3600;
 
 // The files in order of date and of size, so that a search sorted by either
 // reads its first page from the start of the order instead of sorting every
@@ -128,7 +133,8 @@ void FileCatalog::close()
     if (m_writing) {
         m_writing = false;
         QFile marker(closedMarkerPath());
-        if (!marker.open(QIODevice::WriteOnly))
+        if (!marker.open(QIODevice::WriteOnly) ||
+            marker.write(QByteArray::number(m_lastChecked)) < 0 || !marker.flush())
             qCWarning(lcIndexer).noquote()
                 << "cannot mark the catalogue closed:" << marker.errorString()
                 << "- it is checked when it opens again";
@@ -139,10 +145,21 @@ void FileCatalog::openExisting()
 {
     m_statements.reset();
     const bool existed = QFileInfo::exists(m_path);
-    // Without the mark of a clean close (or when it cannot be taken away, so
-    // that an abrupt end of this run would look clean) the file is checked.
-    const bool closedCleanly =
-        existed && QFile::exists(closedMarkerPath()) && QFile::remove(closedMarkerPath());
+    // The mark of a clean close holds when the file was last checked whole.
+    // Without it (or when it cannot be taken away, so that an abrupt end of
+    // this run would look clean) the file is checked, and once a week anyway,
+    // so that damage in pages no pass reads is found too.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    std::optional<qint64> checked;
+    if (QFile marker(closedMarkerPath()); existed && marker.open(QIODevice::ReadOnly)) {
+        bool isNumber = false;
+        const qint64 at = marker.read(32).trimmed().toLongLong(&isNumber);
+        marker.close();
+        if (isNumber && QFile::remove(closedMarkerPath()))
+            checked = at;
+    }
+    const bool checkDue = !checked || now < *checked || now - *checked >= kCheckInterval;
+    m_lastChecked = checkDue ? now : *checked;
     m_db.open(nativePath(m_path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // Pages freed by merging the index go back to the file system (see
     // optimize). Takes only on a new file, before anything is written to it.
@@ -153,7 +170,7 @@ void FileCatalog::openExisting()
         SqliteStmt statement(m_db, sql);
         return statement.step() ? std::string(statement.text(0)) : std::string();
     };
-    const bool healthy = closedCleanly || pragma("PRAGMA quick_check") == "ok";
+    const bool healthy = !checkDue || pragma("PRAGMA quick_check") == "ok";
     const long long userVersion = std::stoll("0" + pragma("PRAGMA user_version"));
     const long long applicationId = std::stoll("0" + pragma("PRAGMA application_id"));
     const bool empty = pragma("SELECT count(*) FROM sqlite_schema") == "0";

@@ -66,8 +66,9 @@ public:
     // catalogue or one of another version is rebuilt; any other failure (busy,
     // unreadable, a full disk) throws SqliteError and leaves the file alone.
     // The whole file is checked only when it was not closed cleanly (a run
-    // killed or crashed, a power cut); otherwise damage shows when a page is
-    // read, as SqliteError::isCorrupt, and the service rebuilds it then.
+    // killed or crashed, a power cut) or was last checked a week ago;
+    // otherwise damage shows when a page is read, as SqliteError::isCorrupt,
+    // and the service rebuilds it then.
     void open();
     // Opens an existing catalogue read-only, for looking only: nothing is
     // created, checked or rebuilt. Throws SqliteError.
@@ -148,7 +149,8 @@ private:
     SqliteDb m_db;
     std::unique_ptr<IndexedWords> m_words; // made on the first put without packed words
     bool m_rebuilt = false;
-    bool m_writing = false; // opened by open(), marked closed cleanly by close()
+    bool m_writing = false;   // opened by open(), marked closed cleanly by close()
+    qint64 m_lastChecked = 0; // when the file was last checked whole, seconds since 1970
     std::shared_ptr<Statements> m_statements;
     std::map<long long, std::string> m_changedLengths; // chunk -> its new blob
 };

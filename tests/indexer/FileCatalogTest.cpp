@@ -7,6 +7,8 @@
 #include "tests/indexer/SqliteFaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -423,13 +425,22 @@ TEST(FileCatalogTest, CatalogueWithoutTheOrdersGainsThemInPlace)
 }
 
 // The whole file is checked when it opens only after a run that did not
-// close it (killed, crashed); after a clean close, damage shows when its
-// pages are read, as an error the service rebuilds on.
+// close it (killed, crashed) or a week after its last check; after a clean
+// close, damage shows when its pages are read, as an error the service
+// rebuilds on.
 TEST(FileCatalogTest, OnlyACatalogueNotClosedCleanlyIsCheckedWhenItOpens)
 {
     TestFolder folder;
     const QString path = folder.filePath(QStringLiteral("catalog.db"));
-    const auto damaged = [&](bool closedCleanly) {
+    // The mark of a clean close: taken away as a killed run leaves it, left
+    // as the close wrote it, or saying the last check was long ago.
+    enum class Mark
+    {
+        None,
+        Fresh,
+        Old
+    };
+    const auto damaged = [&](Mark mark) {
         QFile::remove(path);
         {
             FileCatalog catalog(path);
@@ -441,8 +452,13 @@ TEST(FileCatalogTest, OnlyACatalogueNotClosedCleanlyIsCheckedWhenItOpens)
             catalog.commit();
         }
         EXPECT_TRUE(QFile::exists(path + "-closed"));
-        if (!closedCleanly)
+        if (mark == Mark::None)
             QFile::remove(path + "-closed");
+        if (mark == Mark::Old) {
+            QFile marker(path + "-closed");
+            EXPECT_TRUE(marker.open(QIODevice::WriteOnly));
+            marker.write(QByteArray::number(QDateTime::currentSecsSinceEpoch() - 8 * 24 * 3600));
+        }
         // The pages of the files' rows.
         std::vector<qint64> pages;
         {
@@ -461,14 +477,14 @@ TEST(FileCatalogTest, OnlyACatalogueNotClosedCleanlyIsCheckedWhenItOpens)
             file.write(QByteArray(4096, 'x'));
         }
     };
-    damaged(false);
-    {
+    for (const Mark mark : {Mark::None, Mark::Old}) {
+        damaged(mark);
         FileCatalog catalog(path);
         catalog.open();
         EXPECT_TRUE(catalog.wasRebuilt());
         EXPECT_EQ(catalog.stats().files, 0);
     }
-    damaged(true);
+    damaged(Mark::Fresh);
     FileCatalog catalog(path);
     catalog.open();
     EXPECT_FALSE(catalog.wasRebuilt());
