@@ -177,15 +177,22 @@ gsettings set \$schema index-on-battery-first-time true
 gsettings set \$schema initial-sleep 0
 gsettings set \$schema throttle 0
 gsettings set \$schema enable-monitors false
+# Services the bus starts (the extractor) get the bus's environment, not this
+# script's: give them the private folders too.
+dbus-update-activation-environment XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_RUNTIME_DIR GSETTINGS_BACKEND
 start=\$(date +%s.%N)
 /usr/libexec/tracker-miner-fs-3 >/dev/null 2>&1 &
 miner=\$!
-# The extractor is started by this session's private bus: its processes are
-# the bus daemon's children (the process table may hold another session's).
-extractor_pid() {
-  local bus
-  bus=\$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.DBus 2>/dev/null | sed -n 's/.*uint32 \\([0-9]*\\).*/\\1/p')
-  [[ -n \$bus ]] && pgrep -P "\$bus" | tr '\\n' ' '
+# tracker's processes of this session: those that know its private bus (the
+# extractor is no child of it or of the script; the process table may hold
+# another session's tracker).
+tracker_pids() {
+  local f pid
+  for f in /proc/[0-9]*/environ; do
+    pid=\${f#/proc/}; pid=\${pid%/environ}
+    [[ \$(cat /proc/\$pid/comm 2>/dev/null) == tracker-* ]] || continue
+    tr '\\0' '\\n' 2>/dev/null <"\$f" | grep -qxF -e "DBUS_SESSION_BUS_ADDRESS=\$DBUS_SESSION_BUS_ADDRESS" -e "DBUS_STARTER_ADDRESS=\$DBUS_SESSION_BUS_ADDRESS" && echo "\$pid"
+  done
 }
 status() { gdbus call --session --dest org.freedesktop.Tracker3.Miner.\$1 --object-path /org/freedesktop/Tracker3/Miner/\$2 --method org.freedesktop.Tracker3.Miner.GetStatus 2>/dev/null; }
 sleep 2
@@ -198,8 +205,7 @@ for _ in \$(seq 36000); do
 done
 end=\$(date +%s.%N)
 hwm=0
-extractor=\$(extractor_pid)
-for pid in \$miner \$extractor; do
+for pid in \$(tracker_pids); do
   kb=\$(awk '/VmHWM/ { print \$2 }' /proc/\$pid/status 2>/dev/null || echo 0); hwm=\$((hwm + kb))
 done
 printf 'index_s\t%s\n' "\$(awk -v s=\$start -v e=\$end 'BEGIN { printf "%.2f", e - s - 0.3 }')"
@@ -213,11 +219,11 @@ while IFS= read -r p; do
 done <"$work/phrases.txt"
 # The extractor may outlive a TERM, and while it lives it holds the bus's
 # output open, so the pipe below never ends: KILL what is left after a grace.
-extractor=\$(extractor_pid)
-kill \$miner \$extractor 2>/dev/null
-alive() { local pid; for pid in \$miner \$extractor; do kill -0 \$pid 2>/dev/null && return 0; done; return 1; }
-for _ in \$(seq 50); do alive || break; sleep 0.1; done
-kill -KILL \$miner \$extractor 2>/dev/null || true
+pids=\$(tracker_pids)
+kill \$pids 2>/dev/null
+for _ in \$(seq 50); do [[ -z \$(tracker_pids) ]] && break; sleep 0.1; done
+pids=\$(tracker_pids)
+[[ -n \$pids ]] && kill -KILL \$pids 2>/dev/null || true
 TRACKER
   # Tab-separated, since the phrases hold blanks.
   dbus-run-session -- bash "$work/tracker-run.sh" 2>/dev/null | while IFS=$'\t' read -r key value; do
