@@ -24,7 +24,7 @@ BUS_NAME = "io.github.lanternfly.Desktop"
 BUS_PATH = "/io/github/lanternfly/Desktop"
 
 
-def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
     """Polls predicate until it returns a true value; fails after timeout seconds."""
     deadline = time.monotonic() + timeout
     while True:

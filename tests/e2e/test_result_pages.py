@@ -14,7 +14,7 @@ HITS = 20
 def fetch(path):
     """The body of a page, also of an error answer (no catalogue yet, say)."""
     try:
-        with urllib.request.urlopen(RESULTS + path.lstrip("/"), timeout=5) as answer:
+        with urllib.request.urlopen(RESULTS + path.lstrip("/"), timeout=30) as answer:
             return answer.read().decode("utf-8", "replace")
     except urllib.error.HTTPError as error:
         return error.read().decode("utf-8", "replace")

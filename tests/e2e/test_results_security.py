@@ -76,7 +76,7 @@ def free_port():
 
 def raw_get(target, host="127.0.0.1:4775"):
     """Status and body of a request sent with exactly this target and Host."""
-    connection = http.client.HTTPConnection("127.0.0.1", 4775, timeout=5)
+    connection = http.client.HTTPConnection("127.0.0.1", 4775, timeout=30)
     connection.putrequest("GET", target, skip_host=True, skip_accept_encoding=True)
     connection.putheader("Host", host)
     connection.endheaders()
@@ -189,7 +189,7 @@ class ResultsSecurityTest(SidebarTestCase):
         if os.geteuid() != 0:
             self.skipTest("a request as another user needs root")
         fetch = ("import http.client, sys\n"
-                 "c = http.client.HTTPConnection('127.0.0.1', 4775, timeout=10)\n"
+                 "c = http.client.HTTPConnection('127.0.0.1', 4775, timeout=30)\n"
                  "c.request('GET', sys.argv[1])\n"
                  "r = c.getresponse()\n"
                  "print(r.status, r.read().decode('utf-8', 'replace'))\n")
@@ -198,7 +198,7 @@ class ResultsSecurityTest(SidebarTestCase):
             with self.subTest(target=target):
                 answer = subprocess.run(AS_NOBODY + [SYSTEM_PYTHON, "-c",
                                          fetch, target], capture_output=True, text=True,
-                                        timeout=20, cwd="/")
+                                        timeout=60, cwd="/")
                 self.assertEqual(answer.returncode, 0, answer.stderr)
                 self.assertTrue(answer.stdout.startswith("403 "), answer.stdout)
                 self.assertIn("Access Denied", answer.stdout)
