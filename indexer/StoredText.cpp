@@ -1,6 +1,7 @@
 #include "indexer/StoredText.h"
 
 #include "indexer/ExtractionLimits.h"
+#include "indexer/Utf8Prefix.h"
 
 #include <memory>
 #include <zstd.h>
@@ -24,6 +25,8 @@ std::optional<size_t> declaredSize(std::string_view stored)
 
 QByteArray StoredText::compress(std::string_view text)
 {
+    if (text.size() > kKeptBytes)
+        text = text.substr(0, utf8Prefix(text, kKeptBytes));
     if (text.empty())
         return {};
     QByteArray stored(static_cast<qsizetype>(ZSTD_compressBound(text.size())), Qt::Uninitialized);

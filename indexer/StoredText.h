@@ -11,7 +11,12 @@
 // allocated for it.
 namespace StoredText {
 
-// Empty for an empty text (nothing is kept).
+// How much of a text is kept: all an excerpt ever reads. Catalogues written
+// before kept up to the whole text cap, and those values still read.
+constexpr size_t kKeptBytes = 512u << 10;
+
+// The text's first kKeptBytes at most, cut at a character boundary; empty for
+// an empty text (nothing is kept).
 QByteArray compress(std::string_view text);
 // Nothing for a damaged value, one that does not declare its size, or one
 // larger than any text the extraction keeps.

@@ -24,10 +24,6 @@ std::string guessLegacyCharset(std::string_view bytes);
 // bytes; invalid sequences are skipped. False when the charset is unknown.
 bool convert(std::string_view bytes, const char* charset, std::string& out, size_t maxOut);
 
-// The length of text's longest start of at most maxBytes that ends on a
-// character boundary (text is UTF-8): no sequence cut there or by the text's end.
-size_t utf8Prefix(std::string_view text, size_t maxBytes);
-
 // How a text's bytes become UTF-8, chosen from its first bytes as toUtf8 does.
 struct Decoding
 {

@@ -6,6 +6,7 @@
 #include "indexer/PdfText.h"
 #include "indexer/RtfText.h"
 #include "indexer/TextDecoder.h"
+#include "indexer/Utf8Prefix.h"
 
 #include <algorithm>
 #include <array>
@@ -147,7 +148,7 @@ bool readAsUtf8(const std::string& path, bool markup, const ExtractionLimits& li
         return file.read(1, probe) && !probe.empty();
     };
     if (decoding.charset.empty()) {
-        const size_t used = TextDecoder::utf8Prefix(start, maxOut);
+        const size_t used = utf8Prefix(start, maxOut);
         result.truncated = used < start.size() || goesOn();
         bytes.erase(0, decoding.skip);
         bytes.resize(used);

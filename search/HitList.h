@@ -43,15 +43,12 @@ public:
     virtual std::vector<ResultRow> rows(HitOrder order, qsizetype first, qsizetype n) const = 0;
     virtual bool containsPath(const QByteArray& nativePath) const = 0;
     // The texts the catalogue keeps for these rows (a page of them), in their
-    // order, each at most its first kExcerptTextBytes; nothing for a row without one.
+    // order, each at most its first StoredText::kKeptBytes (a huge file's
+    // text is not read whole for a page); nothing for a row without one.
     virtual std::vector<std::optional<std::string>> texts(const std::vector<ResultRow>& rows) const
     {
         return std::vector<std::optional<std::string>>(rows.size());
     }
-    // How far into a text its excerpt is looked for: a huge file's text is
-    // not read whole for a page.
-    static constexpr size_t kExcerptTextBytes = 512u << 10;
-
     // Each row's excerpt for terms (empty for none), made from its text once
     // per search and file: a page shown again reads no text. The hits, and
     // with them what is kept here, are dropped when the catalogue changes.

@@ -1,6 +1,7 @@
 #include "search/IndexQuery.h"
 
 #include "indexer/SearchSyntax.h"
+#include "indexer/StoredText.h"
 #include "search/ResultsTable.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ CatalogSource CatalogSource::of(const StatementProvider& provider, CatalogVersio
         return found;
     };
     hits.texts = [provider](const std::vector<qint64>& ids) {
-        return provider.textsOf(ids, HitList::kExcerptTextBytes);
+        return provider.textsOf(ids, StoredText::kKeptBytes);
     };
     hits.idOfPath = [provider](const QByteArray& path) {
         return provider.idOfPath(path);

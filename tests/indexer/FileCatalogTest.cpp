@@ -343,15 +343,21 @@ TEST(FileCatalogTest, StoredTextFollowsTheFile)
     catalog.remove(b);
     EXPECT_EQ(textOf(b), std::nullopt);
 
-    // A big text is kept whole, in a fraction of its size.
-    std::string big;
-    for (int i = 0; big.size() < 1000000; ++i)
-        big += "word" + std::to_string(i % 5000) + ' ';
+    // A big text keeps its start, all an excerpt reads, in a fraction of its
+    // size; a cut inside a character keeps none of it.
+    std::string words;
+    for (int i = 0; words.size() < 1000000; ++i)
+        words += "w\xc3\xb6rd" + std::to_string(i % 5000) + ' ';
+    const std::string big = std::string(StoredText::kKeptBytes - 1, 'x') + "\xc3\xa9" + words;
     const long long c = catalog.put("/docs/c.txt", "c.txt", FileStamp{1, 2, 3, 6}, big);
-    EXPECT_EQ(textOf(c), big);
+    EXPECT_EQ(textOf(c), big.substr(0, StoredText::kKeptBytes - 1));
     EXPECT_EQ(provider.textsOf({c, a}, 1000),
               (std::vector<std::optional<std::string>>{big.substr(0, 1000), std::nullopt}));
-    EXPECT_LT(StoredText::compress(big).size(), static_cast<qsizetype>(big.size() / 4));
+    const QByteArray wordsStored = StoredText::compress(words);
+    EXPECT_LT(wordsStored.size(), static_cast<qsizetype>(StoredText::kKeptBytes / 4));
+    const std::string wordsKept = StoredText::decompress(wordsStored.toStdString()).value_or("");
+    EXPECT_GT(wordsKept.size(), StoredText::kKeptBytes - 4);
+    EXPECT_TRUE(words.starts_with(wordsKept));
 
     for (const char* damage : {"x'00'", "x'28b52ffd'", "x'28b52ffd2400ffffffff0000'",
                                "substr(text, 1, length(text) / 2)", "zeroblob(64)"}) {

@@ -2,6 +2,7 @@
 
 #include "core/UrlEncoding.h"
 #include "indexer/FileCatalog.h"
+#include "indexer/StoredText.h"
 #include "search/CatalogVersion.h"
 #include "tests/search/SearchTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -426,6 +427,11 @@ TEST(ResultsRequestHandlerCatalogueTest, HitsShowExcerptsOfTheirTextOnly)
                 "nothing to see here");
     catalog.put("/d/old.txt", "old.txt", FileStamp{3, 1, 1, 3}, "old budget report zanzibar");
     catalog.put("/d/gone.txt", "gone.txt", FileStamp{4, 1, 1, 4}, "gone budget report quixote");
+    // Longer than the start the catalogue keeps of a text.
+    std::string longText = "A budget report opens a long text.";
+    while (longText.size() < 3 * StoredText::kKeptBytes)
+        longText += " more words";
+    catalog.put("/d/long.txt", "long.txt", FileStamp{6, 1, 1, 6}, longText);
 
     RecordingServices services;
     auto version = std::make_shared<CatalogVersion>(catalogPath);
@@ -447,8 +453,11 @@ TEST(ResultsRequestHandlerCatalogueTest, HitsShowExcerptsOfTheirTextOnly)
         "<b>Report</b> for 2023 &amp; beyond.</p>")))
         << first.toStdString();
     EXPECT_FALSE(first.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(first.contains(QStringLiteral(
+        "<p class=\"excerpt\">A <b>budget</b> <b>report</b> opens a long text. more words")))
+        << first.toStdString();
     EXPECT_FALSE(first.contains(QStringLiteral("nothing to see")));
-    EXPECT_EQ(first.count(QStringLiteral("class=\"excerpt\"")), 3);
+    EXPECT_EQ(first.count(QStringLiteral("class=\"excerpt\"")), 4);
     EXPECT_EQ(page(), first); // the search already made, its excerpts kept
 
     // A query marks what it looks for, not what it leaves out; all-words pages mark each word.
@@ -468,7 +477,7 @@ TEST(ResultsRequestHandlerCatalogueTest, HitsShowExcerptsOfTheirTextOnly)
     EXPECT_FALSE(later.contains(QStringLiteral("gone.txt")));
     for (const char* old : {"zanzibar", "quixote", "new words"})
         EXPECT_FALSE(later.contains(QLatin1String(old))) << old;
-    EXPECT_EQ(later.count(QStringLiteral("class=\"excerpt\"")), 1);
+    EXPECT_EQ(later.count(QStringLiteral("class=\"excerpt\"")), 2);
 }
 
 TEST_F(ResultsRequestHandlerTest, FormPostsAreReadLikeQueries)
