@@ -1,5 +1,7 @@
 #include "indexer/SearchSyntax.h"
 
+#include "indexer/StatementParser.h"
+
 #include <QDate>
 #include <QDir>
 
@@ -7,6 +9,9 @@
 #include <array>
 #include <cmath>
 #include <optional>
+
+using StatementParser::hasWordCharacter;
+using StatementParser::isWordCharacter;
 
 namespace {
 
@@ -27,20 +32,6 @@ constexpr std::array<FileKind, 8> kFileKinds{{
     {"video", "mp4 mkv avi mov webm wmv flv m4v mpg mpeg"},
     {"archive", "zip tar gz tgz bz2 xz 7z rar zst"},
 }};
-
-bool isWordCharacter(QChar c)
-{
-    return c.isLetterOrNumber() || c.isMark() || c.isHighSurrogate() ||
-           c.category() == QChar::Other_PrivateUse;
-}
-
-bool hasWordCharacter(QStringView text)
-{
-    for (const QChar c : text)
-        if (isWordCharacter(c))
-            return true;
-    return false;
-}
 
 // One piece of the typed text, between blanks (a quoted phrase may hold blanks).
 struct Piece

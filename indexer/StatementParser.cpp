@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -352,4 +353,15 @@ ParsedStatement StatementParser::parse(const QString& statement)
     parsed.plainPhrase = !more && !parsed.text.parts.front().nameOnly &&
                          parsed.text.parts.front().kind == TextCondition::Kind::Phrase;
     return parsed;
+}
+
+bool StatementParser::isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.isHighSurrogate() ||
+           c.category() == QChar::Other_PrivateUse;
+}
+
+bool StatementParser::hasWordCharacter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), isWordCharacter);
 }

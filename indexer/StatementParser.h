@@ -87,4 +87,10 @@ namespace StatementParser {
 // Throws StatementError naming what is wrong and where.
 ParsedStatement parse(const QString& statement);
 
+// Whether c belongs to a word as typed text holds it: a letter, digit or
+// mark, the first half of a character beyond 16 bits, or a private-use one.
+bool isWordCharacter(QChar c);
+// Whether text holds any such character: a phrase without one finds nothing.
+bool hasWordCharacter(QStringView text);
+
 } // namespace StatementParser

@@ -177,15 +177,6 @@ bool isOfThisVersion(const SqliteDb& db)
            version.integer(0) == FileCatalog::kSchemaVersion;
 }
 
-bool hasWord(const QString& phrase)
-{
-    for (const QChar c : phrase)
-        if (c.isLetterOrNumber() || c.isMark() || c.isHighSurrogate() ||
-            c.category() == QChar::Other_PrivateUse)
-            return true;
-    return false;
-}
-
 // How a reader opens the catalogue. A catalogue on a read-only file system
 // (a backup, a read-only mount of the cache) cannot give a reader its
 // shared-memory index; nothing can write it there either, so it is read as
@@ -253,7 +244,7 @@ bool inNameOnly(const TextCondition& condition)
 // Nothing to look for: a plain phrase of separators only.
 bool findsNothing(const ParsedStatement& parsed)
 {
-    return parsed.plainPhrase && !hasWord(parsed.phrase);
+    return parsed.plainPhrase && !StatementParser::hasWordCharacter(parsed.phrase);
 }
 
 void bindMatch(SqliteStmt& query, const ParsedStatement& parsed)
