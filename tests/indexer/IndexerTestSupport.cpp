@@ -104,4 +104,31 @@ QStringList search(const QString& catalogPath, const QString& phrase)
     return found;
 }
 
+QStringList referenceWords(const QString& text)
+{
+    QStringList result;
+    QString current;
+    for (const QChar c : text.normalized(QString::NormalizationForm_KD)) {
+        if (c.isMark())
+            continue;
+        if (c.isLetterOrNumber()) {
+            current.append(c.toCaseFolded());
+        } else if (!current.isEmpty()) {
+            result.append(current);
+            current.clear();
+        }
+    }
+    if (!current.isEmpty())
+        result.append(current);
+    return result;
+}
+
+bool holdsInOrder(const QStringList& haystack, const QStringList& needle)
+{
+    for (qsizetype i = 0; !needle.isEmpty() && i + needle.size() <= haystack.size(); ++i)
+        if (haystack.mid(i, needle.size()) == needle)
+            return true;
+    return false;
+}
+
 } // namespace IndexerTest

@@ -30,4 +30,11 @@ QString phraseStatement(const QString& phrase, const QString& folder = QStringLi
 QStringList names(const StatementResult& result);
 QStringList search(const QString& catalogPath, const QString& phrase);
 
+// The reference the search tests check the catalogue against, written apart
+// from it so the two can disagree: the words of a text as a reader sees
+// them (letters and digits, case and accents ignored), and whether a phrase's
+// words occur next to each other in order.
+QStringList referenceWords(const QString& text);
+bool holdsInOrder(const QStringList& haystack, const QStringList& needle);
+
 } // namespace IndexerTest

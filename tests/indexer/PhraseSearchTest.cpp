@@ -16,40 +16,6 @@ using namespace IndexerTest;
 
 namespace {
 
-// The words of a text as a reader sees them: letters and digits, case and
-// diacritics ignored; everything else separates words. Written apart from
-// the catalogue so the two can disagree.
-QStringList words(const QString& text)
-{
-    QString folded;
-    for (const QChar c : text.normalized(QString::NormalizationForm_KD))
-        if (!c.isMark())
-            folded.append(c.toCaseFolded());
-    QStringList result;
-    QString current;
-    for (const QChar c : folded) {
-        if (c.isLetterOrNumber()) {
-            current.append(c);
-        } else if (!current.isEmpty()) {
-            result.append(current);
-            current.clear();
-        }
-    }
-    if (!current.isEmpty())
-        result.append(current);
-    return result;
-}
-
-bool holdsInOrder(const QStringList& haystack, const QStringList& needle)
-{
-    if (needle.isEmpty())
-        return false;
-    for (qsizetype i = 0; i + needle.size() <= haystack.size(); ++i)
-        if (haystack.mid(i, needle.size()) == needle)
-            return true;
-    return false;
-}
-
 struct FixtureFile
 {
     QString relativePath;
@@ -121,8 +87,8 @@ TEST_F(PhraseSearchTest, FindsExactlyWhatTheReferenceFinds)
             const QString name = QFileInfo(file.relativePath).fileName();
             const QString text =
                 file.visibleText.isEmpty() ? QString::fromUtf8(file.contents) : file.visibleText;
-            if (holdsInOrder(words(name), words(phrase)) ||
-                holdsInOrder(words(text), words(phrase)))
+            if (holdsInOrder(referenceWords(name), referenceWords(phrase)) ||
+                holdsInOrder(referenceWords(text), referenceWords(phrase)))
                 expected.append(name);
         }
         expected.sort();

@@ -23,27 +23,6 @@ void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-// The words of a text as a reader sees them: letters and digits, case and
-// accents ignored. Written apart from the catalogue so the two can disagree.
-QStringList words(const QString& text)
-{
-    QStringList result;
-    QString current;
-    for (const QChar c : text.normalized(QString::NormalizationForm_KD)) {
-        if (c.isMark())
-            continue;
-        if (c.isLetterOrNumber()) {
-            current.append(c.toCaseFolded());
-        } else if (!current.isEmpty()) {
-            result.append(current);
-            current.clear();
-        }
-    }
-    if (!current.isEmpty())
-        result.append(current);
-    return result;
-}
-
 struct File
 {
     QString path; // below the tree
@@ -52,21 +31,17 @@ struct File
     QString text = {}; // what a reader sees, when the contents are not it
 
     QString name() const { return QFileInfo(path).fileName(); }
-    QStringList nameWords() const { return words(name()); }
+    QStringList nameWords() const { return referenceWords(name()); }
     QStringList textWords() const
     {
-        return words(text.isEmpty() ? QString::fromUtf8(contents) : text);
+        return referenceWords(text.isEmpty() ? QString::fromUtf8(contents) : text);
     }
 };
 
 // The reference: what a file holds, as the syntax's help describes it.
 bool inOrder(const QStringList& haystack, const QString& phrase)
 {
-    const QStringList needle = words(phrase);
-    for (qsizetype i = 0; !needle.isEmpty() && i + needle.size() <= haystack.size(); ++i)
-        if (haystack.mid(i, needle.size()) == needle)
-            return true;
-    return false;
+    return holdsInOrder(haystack, referenceWords(phrase));
 }
 bool phrase(const File& f, const QString& p)
 {
