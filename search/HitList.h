@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // One hit; a value the index did not deliver stays empty.
@@ -49,6 +50,9 @@ public:
     {
         return std::vector<std::optional<std::string>>(rows.size());
     }
+    // rows(order, first, n) of a page, read once per search: a page shown
+    // again reads no row.
+    std::vector<ResultRow> pageRows(HitOrder order, qsizetype first, qsizetype n) const;
     // Each row's excerpt for terms (empty for none), made from its text once
     // per search and file: a page shown again reads no text. The hits, and
     // with them what is kept here, are dropped when the catalogue changes.
@@ -56,6 +60,7 @@ public:
                                   const std::vector<ExcerptTerm>& terms) const;
 
 private:
-    mutable std::mutex m_excerptsMutex;
+    mutable std::mutex m_keptMutex;
+    mutable std::map<std::tuple<HitOrder, qsizetype, qsizetype>, std::vector<ResultRow>> m_pages;
     mutable std::map<qint64, QString> m_excerpts;
 };

@@ -9,16 +9,26 @@
 #include <mutex>
 #include <vector>
 
+// What a search text asks the catalogue, and what its excerpts mark.
+struct IndexQuery::Reading
+{
+    QString statement;
+    std::vector<ExcerptTerm> terms;
+};
+
 // One search's hits, once.
 struct IndexQuery::LastResults
 {
     std::mutex mutex;
+    // The last text read, so that paging and sorting do not read it again.
+    std::optional<std::pair<QString, bool>> text;
+    Reading reading;
     std::optional<QByteArray> version;
     QString statement;
     ResultsTable::SharedHits hits;
     // The last count of all the words.
     std::optional<QByteArray> countVersion;
-    QString countStatement;
+    QString countText;
     qint64 count = 0;
 };
 
@@ -66,21 +76,20 @@ QString IndexQuery::statementFor(const QString& text)
     return SearchSyntax::read(text, QDir::homePath()).statement;
 }
 
-std::vector<ExcerptTerm> IndexQuery::excerptTermsFor(const QString& text, bool allWords)
+IndexQuery::Reading IndexQuery::readingOf(const QString& text, bool allWords)
 {
-    std::vector<ExcerptTerm> terms;
+    Reading reading;
     if (allWords) {
+        reading.statement = SearchSyntax::allWordsStatement(text);
         for (const QString& word : SearchSyntax::wordsOf(text))
-            terms.push_back(ExcerptTerm{word});
-        return terms;
+            reading.terms.push_back(ExcerptTerm{word});
+        return reading;
     }
-    try {
-        for (const SearchTerm& term : SearchSyntax::read(text, QDir::homePath()).terms)
-            terms.push_back(ExcerptTerm{term.words, term.prefix});
-    } catch (const QuerySyntaxError&) {
-        // A text that cannot be read found nothing to show.
-    }
-    return terms;
+    SearchText read = SearchSyntax::read(text, QDir::homePath());
+    reading.statement = std::move(read.statement);
+    for (SearchTerm& term : read.terms)
+        reading.terms.push_back(ExcerptTerm{std::move(term.words), term.prefix});
+    return reading;
 }
 
 void IndexQuery::search(const QString& statement, HitOrder order, ResultsTable& table) const
@@ -96,23 +105,25 @@ void IndexQuery::search(const QString& statement, HitOrder order, ResultsTable& 
 
 qint64 IndexQuery::allWordsCount(const QString& text) const
 {
-    if (SearchSyntax::wordsOf(text).size() < 2 || SearchSyntax::isQuery(text))
+    if (SearchSyntax::isQuery(text))
         return 0;
-    const QString statement = SearchSyntax::allWordsStatement(text);
     const std::optional<QByteArray> version =
         m_source.version ? m_source.version() : std::optional<QByteArray>();
     std::lock_guard lock(m_last->mutex);
     LastResults& last = *m_last;
-    if (version && version == last.countVersion && statement == last.countStatement)
+    if (version && version == last.countVersion && text == last.countText)
         return last.count;
     last.countVersion.reset();
-    // A count alone: no order, no window, no relevance.
-    const qint64 count = m_source.hits.first
-                             ? m_source.hits.first(statement, HitOrder::Size, 0).count
-                             : static_cast<qint64>(m_source.run(statement).rows.size());
+    qint64 count = 0;
+    if (SearchSyntax::wordsOf(text).size() >= 2) {
+        // A count alone: no order, no window, no relevance.
+        const QString statement = SearchSyntax::allWordsStatement(text);
+        count = m_source.hits.first ? m_source.hits.first(statement, HitOrder::Size, 0).count
+                                    : static_cast<qint64>(m_source.run(statement).rows.size());
+    }
     if (version) {
         last.countVersion = version;
-        last.countStatement = statement;
+        last.countText = text;
         last.count = count;
     }
     return count;
@@ -122,9 +133,6 @@ bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, Result
                              bool allWords) const
 {
     table.clear();
-    const QString statement = allWords ? SearchSyntax::allWordsStatement(text) : statementFor(text);
-    if (statement.isEmpty())
-        return false; // no word to look for
     // Taken before the search: a commit that lands during it makes the next
     // request search again.
     const std::optional<QByteArray> version =
@@ -132,6 +140,15 @@ bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, Result
 
     std::lock_guard lock(m_last->mutex);
     LastResults& last = *m_last;
+    const std::pair<QString, bool> asked(text, allWords);
+    if (last.text != asked) {
+        last.text.reset();
+        last.reading = readingOf(text, allWords);
+        last.text = asked;
+    }
+    const QString& statement = last.reading.statement;
+    if (statement.isEmpty())
+        return false; // no word to look for
     if (!version || version != last.version || statement != last.statement || !last.hits) {
         // Forget first: if the search fails nothing old may pass for its answer.
         last.version.reset();
@@ -145,6 +162,7 @@ bool IndexQuery::LoadResults(const QString& text, const QString& sortKey, Result
     } else {
         table.share(last.hits);
     }
+    table.setExcerptTerms(last.reading.terms);
     table.sortBy(sortKey);
     return table.count() > 0;
 }

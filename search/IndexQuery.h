@@ -49,12 +49,9 @@ public:
     // over every folder (quotes doubled, so the phrase is what was typed), or
     // the query its operators make. Throws QuerySyntaxError.
     static QString statementFor(const QString& text);
-    // What the excerpts of a search for text mark: the phrase, the query's
-    // terms that must or may occur (not the excluded ones), or with allWords
-    // each word.
-    static std::vector<ExcerptTerm> excerptTermsFor(const QString& text, bool allWords);
-
-    // Replaces table with the hits for text, ordered by sortKey; true when
+    // Replaces table with the hits for text, ordered by sortKey, and what
+    // their excerpts mark: the phrase, the query's terms that must or may
+    // occur (not the excluded ones), or with allWords each word. True when
     // there was at least one hit. Provider errors (QuerySyntaxError for a
     // text or statement that cannot be read) reach the caller; the
     // table is then left empty. While the catalogue is unchanged the hits of
@@ -68,6 +65,8 @@ public:
 
 private:
     struct LastResults;
+    struct Reading;
+    static Reading readingOf(const QString& text, bool allWords);
     void search(const QString& statement, HitOrder order, ResultsTable& table) const;
 
     CatalogSource m_source;

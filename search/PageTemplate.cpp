@@ -15,30 +15,51 @@ PageTemplate PageTemplate::fromResource(const QString& name)
     // A final line break ends the last line; it does not start another.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    return PageTemplate(std::move(lines));
+    return PageTemplate(lines);
 }
 
-QString PageTemplate::content(const TagHandler& handler) const
+PageTemplate::PageTemplate(const QStringList& lines)
 {
-    QString out;
-    for (const QString& line : m_lines) {
+    QString text;
+    const auto addText = [&] {
+        if (!text.isEmpty())
+            m_pieces.push_back(Piece{std::move(text), false});
+        text.clear();
+    };
+    for (const QString& line : lines) {
         qsizetype from = 0;
         for (;;) {
             const qsizetype open = line.indexOf(QLatin1String("<#"), from);
             const qsizetype close = open < 0 ? -1 : line.indexOf(QLatin1Char('>'), open + 2);
             if (close < 0) {
-                out += QStringView(line).mid(from);
+                text += QStringView(line).mid(from);
                 break;
             }
-            out += QStringView(line).mid(from, open - from);
+            text += QStringView(line).mid(from, open - from);
             QStringView tag = QStringView(line).mid(open + 2, close - open - 2);
             const qsizetype blank = tag.indexOf(QLatin1Char(' '));
             if (blank >= 0)
                 tag = tag.left(blank);
-            out += handler(tag.toString());
+            m_textSize += text.size();
+            addText();
+            m_pieces.push_back(Piece{tag.toString(), true});
             from = close + 1;
         }
-        out += QLatin1String("\r\n");
+        text += QLatin1String("\r\n");
+    }
+    m_textSize += text.size();
+    addText();
+}
+
+QString PageTemplate::content(const TagHandler& handler) const
+{
+    QString out;
+    out.reserve(m_textSize);
+    for (const Piece& piece : m_pieces) {
+        if (piece.isTag)
+            out += handler(piece.text);
+        else
+            out += piece.text;
     }
     return out;
 }

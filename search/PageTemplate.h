@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 // A page template: lines of text holding tags of the form <#name>. The
 // content is the lines, each followed by CR LF, with every tag replaced by
@@ -14,13 +15,19 @@ class PageTemplate
 public:
     using TagHandler = std::function<QString(const QString& name)>;
 
-    explicit PageTemplate(QStringList lines) : m_lines(std::move(lines)) {}
+    explicit PageTemplate(const QStringList& lines);
     // The template stored as resource ":/pages/<name>.html".
     static PageTemplate fromResource(const QString& name);
 
     QString content(const TagHandler& handler) const;
-    const QStringList& lines() const { return m_lines; }
 
 private:
-    QStringList m_lines;
+    // The lines read once: runs of text between the tags, and the tags' names.
+    struct Piece
+    {
+        QString text;
+        bool isTag = false;
+    };
+    std::vector<Piece> m_pieces;
+    qsizetype m_textSize = 0;
 };

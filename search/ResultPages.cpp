@@ -1,10 +1,11 @@
 #include "search/ResultPages.h"
 
 #include "core/DateTimeValue.h"
-#include "search/IndexQuery.h"
 #include "search/ResultsTable.h"
 #include "search/SearchState.h"
 #include "search/WebText.h"
+
+#include <QStringBuilder>
 
 #include <array>
 #include <cmath>
@@ -36,6 +37,11 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
+QString modeParameterOf(const QString& mode)
+{
+    return mode.isEmpty() ? QString() : QLatin1String("&m=") + encodeLinkValue(mode);
+}
+
 } // namespace
 
 QString SearchState::paramsFor(const QString& query, const QString& sort, int page,
@@ -43,12 +49,12 @@ QString SearchState::paramsFor(const QString& query, const QString& sort, int pa
 {
     return QLatin1String("?q=") + encodeLinkValue(query) + QLatin1String("&s=") +
            encodeLinkValue(sort) + QLatin1String("&p=") + QString::number(page) +
-           (mode.isEmpty() ? QString() : QLatin1String("&m=") + encodeLinkValue(mode));
+           modeParameterOf(mode);
 }
 
 QString SearchState::modeParameter() const
 {
-    return SearchMode.isEmpty() ? QString() : QLatin1String("&m=") + encodeLinkValue(SearchMode);
+    return modeParameterOf(SearchMode);
 }
 
 ResultPages::ResultPages(AddressEncoder encodeWebAddress, QString runToken, QLocale locale)
@@ -159,10 +165,9 @@ QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) 
     const QString pageLink = QLatin1String(WebText::kResultsPrefix) + state.SearchParams;
     const QString linkEnd = QLatin1String("&token=") + encodeLinkValue(m_runToken);
     const std::vector<ResultRow> rows =
-        offset >= 0 && offset < count ? table.rows(offset, perPage) : std::vector<ResultRow>();
+        offset >= 0 && offset < count ? table.pageRows(offset, perPage) : std::vector<ResultRow>();
     // The excerpts of the hits shown, not of every hit.
-    const std::vector<QString> excerpts = table.excerpts(
-        rows, IndexQuery::excerptTermsFor(state.SearchQuery, !state.SearchMode.isEmpty()));
+    const std::vector<QString> excerpts = table.excerpts(rows);
     qint64 i = offset;
     for (size_t r = 0; r < rows.size(); ++r) {
         const ResultRow& row = rows[r];
@@ -170,18 +175,17 @@ QString ResultPages::PPSub(const SearchState& state, const ResultsTable& table) 
         // The path's own bytes go into the link, so that a name that is no
         // UTF-8 comes back as the very file.
         const QString encodedPath = encodeLinkValue(row.pathBytes(), true);
-        const QString link = pageLink + QLatin1String("&run=") + encodedPath + linkEnd;
-        const QString folderLink = pageLink + QLatin1String("&folder=") + encodedPath + linkEnd;
-        const QString path = htmlEscape(row.PATH);
-        lines += QLatin1String("<h4>") + number(i) + QLatin1String(".&nbsp;<a href=\"") + link +
-                 QLatin1String("\">") + htmlEscape(row.FILENAME) + QLatin1String("</a> - ") +
-                 (row.SIZE ? number(*row.SIZE) : QString()) +
-                 QLatin1String(" bytes<a class=\"folder\" href=\"") + folderLink +
+        const QString link = pageLink % QLatin1String("&run=") % encodedPath % linkEnd;
+        lines += QLatin1String("<h4>") % number(i) % QLatin1String(".&nbsp;<a href=\"") % link %
+                 QLatin1String("\">") % htmlEscape(row.FILENAME) % QLatin1String("</a> - ") %
+                 (row.SIZE ? number(*row.SIZE) : QString()) %
+                 QLatin1String(" bytes<a class=\"folder\" href=\"") % pageLink %
+                 QLatin1String("&folder=") % encodedPath % linkEnd %
                  QLatin1String("\" title=\"Open the folder holding this file\">folder</a>"
-                               "</h4>\r\n");
-        lines += QLatin1String("<p>Changed - ") + (row.DATE ? dateText(*row.DATE) : QString()) +
-                 QLatin1String("<a class=\"red\" href=\"") + link + QLatin1String("\">") + path +
-                 QLatin1String("</a></p>\r\n");
+                               "</h4>\r\n<p>Changed - ") %
+                 (row.DATE ? dateText(*row.DATE) : QString()) %
+                 QLatin1String("<a class=\"red\" href=\"") % link % QLatin1String("\">") %
+                 htmlEscape(row.PATH) % QLatin1String("</a></p>\r\n");
         // A file found by its name only has no passage to show.
         if (!excerpts[r].isEmpty())
             lines += m_ppExcerpt.content([&](const QString& tag) {
@@ -230,9 +234,10 @@ QString ResultPages::PPPages(const SearchState& state, qint64 count) const
                               encodeLinkValue(state.SearchSort) + QLatin1String("&p=");
     const QString query =
         QLatin1String("&q=") + encodeLinkValue(state.SearchQuery) + state.modeParameter();
-    const auto link = [&](qint64 offset, const QString& label) {
-        return QLatin1String("<a href=\"") + linkStart + number(offset) + query +
-               QLatin1String("\">") + label + QLatin1String("</a> ");
+    QString block = QStringLiteral("<div id=\"page-navigation\">Result page: ");
+    const auto addLink = [&](qint64 offset, const QString& label) {
+        block += QLatin1String("<a href=\"") % linkStart % number(offset) % query %
+                 QLatin1String("\">") % label % QLatin1String("</a> ");
     };
     const auto page = static_cast<double>(p) / static_cast<double>(perPage);
 
@@ -252,24 +257,34 @@ QString ResultPages::PPPages(const SearchState& state, qint64 count) const
     if (first <= 0)
         first = 0;
 
-    QString block = QStringLiteral("<div id=\"page-navigation\">Result page: ");
     for (qint64 i = first; i <= last; ++i) {
         if (i * perPage == p) {
-            block += QLatin1String("<span class=\"selected\">") + number(i + 1) +
+            block += QLatin1String("<span class=\"selected\">") % number(i + 1) %
                      QLatin1String(" </span>");
             continue;
         }
         if (p > 0 && i == first)
-            block += link(p - perPage, QStringLiteral("<b>Prev</b>"));
-        block += link(i * perPage, number(i + 1));
+            addLink(p - perPage, QStringLiteral("<b>Prev</b>"));
+        addLink(i * perPage, number(i + 1));
         if (i == last)
-            block += link(p + perPage, QStringLiteral("<b>Next</b>"));
+            addLink(p + perPage, QStringLiteral("<b>Next</b>"));
     }
     block += QLatin1String("</div>");
     return m_ppPages.content([&](const QString&) { return block; });
 }
 
 QString ResultPages::dateText(double days) const
+{
+    KeptDates& kept = *m_keptDates;
+    const std::lock_guard lock(kept.mutex);
+    if (const auto text = kept.texts.find(days); text != kept.texts.end())
+        return text->second;
+    if (kept.texts.size() >= kKeptDates)
+        kept.texts.clear();
+    return kept.texts[days] = writtenDate(days);
+}
+
+QString ResultPages::writtenDate(double days) const
 {
     const QDateTime when = DateTimeValue::toQDateTime(days);
     if (!when.isValid())

@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 class ResultsTable;
 struct SearchState;
@@ -52,6 +55,8 @@ public:
     const QString& runToken() const { return m_runToken; }
 
 private:
+    static constexpr size_t kKeptDates = 4096;
+    QString writtenDate(double days) const;
     QString linkToSite(const SearchState& state) const;
     // The first page of the files holding all the words of the search text.
     QString allWordsLink(const SearchState& state, const QString& label) const;
@@ -60,6 +65,14 @@ private:
     QString m_runToken;
     QLocale m_locale;
     QString m_timeFormat;
+    // Writing a date is the dearest part of a hit's lines: each is written
+    // once, for the pages shown again and paged through.
+    struct KeptDates
+    {
+        std::mutex mutex;
+        std::unordered_map<double, QString> texts;
+    };
+    std::shared_ptr<KeptDates> m_keptDates = std::make_shared<KeptDates>();
     PageTemplate m_pp;
     PageTemplate m_ppError;
     PageTemplate m_ppSub;

@@ -85,6 +85,7 @@ void ResultsTable::share(SharedHits hits)
         hits = noHits();
     m_hits = std::move(hits);
     m_order = HitOrder::Relevance;
+    m_excerptTerms.clear();
 }
 
 void ResultsTable::clear()

@@ -38,12 +38,18 @@ public:
     // left the catalogue since the search is left out.
     std::vector<ResultRow> rows(qsizetype first, qsizetype n) const;
     std::vector<ResultRow> rows() const { return rows(0, count()); }
-    bool containsPath(const QByteArray& nativePath) const;
-    // The excerpts of rows read from this table, in their order (HitList::excerpts).
-    std::vector<QString> excerpts(const std::vector<ResultRow>& rows,
-                                  const std::vector<ExcerptTerm>& terms) const
+    // rows(first, n) for a page, kept with the hits (HitList::pageRows).
+    std::vector<ResultRow> pageRows(qsizetype first, qsizetype n) const
     {
-        return m_hits->excerpts(rows, terms);
+        return m_hits->pageRows(m_order, first, n);
+    }
+    bool containsPath(const QByteArray& nativePath) const;
+    // What the excerpts of these hits mark (the search's terms); cleared with the hits.
+    void setExcerptTerms(std::vector<ExcerptTerm> terms) { m_excerptTerms = std::move(terms); }
+    // The excerpts of rows read from this table, in their order (HitList::excerpts).
+    std::vector<QString> excerpts(const std::vector<ResultRow>& rows) const
+    {
+        return m_hits->excerpts(rows, m_excerptTerms);
     }
 
     SharedHits sharedHits() const { return m_hits; }
@@ -51,4 +57,5 @@ public:
 private:
     SharedHits m_hits;
     HitOrder m_order = HitOrder::Relevance;
+    std::vector<ExcerptTerm> m_excerptTerms;
 };

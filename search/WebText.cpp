@@ -2,14 +2,24 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace WebText {
 
 QString htmlEscape(const QString& text)
 {
+    const auto isSpecial = [](QChar c) {
+        return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'';
+    };
+    const auto first = std::find_if(text.cbegin(), text.cend(), isSpecial);
+    // Most names and paths hold none: the text itself, not a copy.
+    if (first == text.cend())
+        return text;
     QString out;
     out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    out.append(text.constData(), first - text.cbegin());
+    for (auto it = first; it != text.cend(); ++it) {
+        switch (it->unicode()) {
         case '&':
             out += QLatin1String("&amp;");
             break;
@@ -26,7 +36,7 @@ QString htmlEscape(const QString& text)
             out += QLatin1String("&#39;");
             break;
         default:
-            out += c;
+            out += *it;
         }
     }
     return out;
