@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <stdexcept>
+#include <utility>
 
 PageTemplate PageTemplate::fromResource(const QString& name)
 {
@@ -23,8 +24,7 @@ PageTemplate::PageTemplate(const QStringList& lines)
     QString text;
     const auto addText = [&] {
         if (!text.isEmpty())
-            m_pieces.push_back(Piece{std::move(text), false});
-        text.clear();
+            m_pieces.push_back(Piece{std::exchange(text, QString()), false});
     };
     for (const QString& line : lines) {
         qsizetype from = 0;
