@@ -13,11 +13,25 @@ class DockingTest(SidebarTestCase):
         logo = subprocess.Popen(["xlogo", "-name", "lf-e2e-logo"], env=x.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (logo.kill(), logo.wait()))
-        def mapped():
+        # Of the windows with its name, the one the window manager manages: requests
+        # and struts set on any other never reach it.
+        def managed():
             if logo.poll() is not None:
                 raise AssertionError(f"xlogo ended with status {logo.returncode}")
-            return x.find_windows("lf-e2e-logo", visible_only=False)
-        window = wait_for(mapped, timeout=30, what="xlogo")[0]
+            listed = x.xprop_root("_NET_CLIENT_LIST").split("#", 1)[-1]
+            clients = {int(w, 16) for w in listed.replace(",", " ").split() if w.startswith("0x")}
+            return [w for w in x.find_windows("lf-e2e-logo", visible_only=False) if w in clients]
+        # A window mapped while openbox is still starting may be left unmapped and
+        # unmanaged: it is asked to map again.
+        for attempt in range(4):
+            try:
+                window = wait_for(managed, timeout=5, what="xlogo managed by openbox")[0]
+                break
+            except AssertionError:
+                if attempt == 3:
+                    raise
+                for w in x.find_windows("lf-e2e-logo", visible_only=False):
+                    x.run("xdotool", "windowmap", str(w), check=False)
         x.run("wmctrl", "-i", "-r", hex(window), "-b", "add,maximized_vert,maximized_horz")
         return window
 
@@ -25,7 +39,9 @@ class DockingTest(SidebarTestCase):
         x = self.start_x(SCREEN_W, SCREEN_H)
         sidebar = self.start_sidebar(x)
         window = sidebar.wait_for_window()
-        self.assertEqual(x.geometry(window), (SCREEN_W - BAR_W, 0, BAR_W, SCREEN_H))
+        # The window manager applies the docked place on its own time.
+        wait_for(lambda: x.geometry(window) == (SCREEN_W - BAR_W, 0, BAR_W, SCREEN_H),
+                 what="the sidebar docked at the edge, as tall as the screen")
         wait_for(lambda: x.workarea() == (0, 0, SCREEN_W - BAR_W, SCREEN_H),
                  what="the work area without the sidebar's strip")
         self.assertIn("_NET_WM_WINDOW_TYPE_DOCK", x.window_property(window, "_NET_WM_WINDOW_TYPE"))

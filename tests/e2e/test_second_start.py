@@ -27,7 +27,8 @@ class SecondStartTest(SidebarTestCase):
         self.assertEqual(second.returncode, 0, second.stderr)
         self.assertIn("asked the running sidebar to show itself", second.stderr)
         self.assertEqual(sidebar.wait_for_window(), window)
-        self.assertEqual(self.x.geometry(window), (SCREEN_W - BAR_W, 0, BAR_W, SCREEN_H))
+        wait_for(lambda: self.x.geometry(window) == (SCREEN_W - BAR_W, 0, BAR_W, SCREEN_H),
+                 what="the sidebar docked at the edge again")
         wait_for(lambda: self.x.workarea() == (0, 0, SCREEN_W - BAR_W, SCREEN_H),
                  what="the strip reserved again")
 

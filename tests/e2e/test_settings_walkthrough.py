@@ -216,7 +216,8 @@ class SettingsWalkthroughTest(SidebarTestCase):
         self.assertNotRegex(x.window_property(window, "_NET_WM_STRUT_PARTIAL"), r"\b217\b")
         wait_for(lambda: "_NET_WM_STATE_ABOVE" in x.window_property(window, "_NET_WM_STATE"),
                  timeout=10, what="the floating sidebar above other windows")
-        self.assertEqual(x.geometry(window), (SCREEN_W - BAR_W, 0, BAR_W, SCREEN_H))
+        wait_for(lambda: x.geometry(window) == (SCREEN_W - BAR_W, 0, BAR_W, SCREEN_H),
+                 what="the floating sidebar at the edge, as tall as the screen")
         x.screenshot(self.artefact("settings-floating.png"))
 
         self.assertNotIn("balloon:", sidebar.log())
