@@ -124,6 +124,11 @@ class XServer:
     def xprop_root(self, atom):
         return self.run("xprop", "-root", atom, check=False).stdout
 
+    def window_list(self, atom):
+        """The windows a list property of the root names (_NET_CLIENT_LIST...), in order."""
+        listed = self.xprop_root(atom).split("#", 1)[-1]
+        return [int(w, 16) for w in listed.replace(",", " ").split() if w.startswith("0x")]
+
     def workarea(self):
         """The first desktop's work area as (x, y, width, height)."""
         numbers = re.findall(r"\d+", self.xprop_root("_NET_WORKAREA").split("=", 1)[-1])

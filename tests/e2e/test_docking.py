@@ -18,8 +18,7 @@ class DockingTest(SidebarTestCase):
         def managed():
             if logo.poll() is not None:
                 raise AssertionError(f"xlogo ended with status {logo.returncode}")
-            listed = x.xprop_root("_NET_CLIENT_LIST").split("#", 1)[-1]
-            clients = {int(w, 16) for w in listed.replace(",", " ").split() if w.startswith("0x")}
+            clients = x.window_list("_NET_CLIENT_LIST")
             return [w for w in x.find_windows("lf-e2e-logo", visible_only=False) if w in clients]
         # A window mapped while openbox is still starting may be left unmapped and
         # unmanaged: it is asked to map again.
@@ -88,8 +87,7 @@ class DockingTest(SidebarTestCase):
                  timeout=10, what="the sidebar above other windows")
         # A normal window brought to the front still stays below it.
         x.run("xdotool", "windowactivate", "--sync", str(logo), check=False)
-        stacking = x.xprop_root("_NET_CLIENT_LIST_STACKING").split("#", 1)[-1]
-        order = [int(w, 16) for w in stacking.replace(",", " ").split()]
+        order = x.window_list("_NET_CLIENT_LIST_STACKING")
         self.assertLess(order.index(logo), order.index(window))
 
         # The work area changes: the sidebar follows.
