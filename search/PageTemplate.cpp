@@ -23,6 +23,7 @@ PageTemplate::PageTemplate(const QStringList& lines)
 {
     QString text;
     const auto addText = [&] {
+        m_textSize += text.size();
         if (!text.isEmpty())
             m_pieces.push_back(Piece{std::exchange(text, QString()), false});
     };
@@ -40,14 +41,12 @@ PageTemplate::PageTemplate(const QStringList& lines)
             const qsizetype blank = tag.indexOf(QLatin1Char(' '));
             if (blank >= 0)
                 tag = tag.left(blank);
-            m_textSize += text.size();
             addText();
             m_pieces.push_back(Piece{tag.toString(), true});
             from = close + 1;
         }
         text += QLatin1String("\r\n");
     }
-    m_textSize += text.size();
     addText();
 }
 
