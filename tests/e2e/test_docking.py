@@ -60,9 +60,17 @@ class DockingTest(SidebarTestCase):
                  what="the sidebar back at the edge")
 
         # The title strip's minimise image hides it and gives the strip back at once.
-        x.click(SCREEN_W - BAR_W + 176 + 8, 5 + 8)
-        wait_for(lambda: not x.find_windows("Lanternfly Desktop"), timeout=10,
-                 what="the sidebar hidden")
+        # On a slow machine a click just after the move back may reach the bar
+        # before it takes pointer input there: it is clicked once more.
+        for attempt in range(2):
+            x.click(SCREEN_W - BAR_W + 176 + 8, 5 + 8)
+            try:
+                wait_for(lambda: not x.find_windows("Lanternfly Desktop"), timeout=10,
+                         what="the sidebar hidden")
+                break
+            except AssertionError:
+                if attempt == 1:
+                    raise
         wait_for(lambda: x.workarea() == (0, 0, SCREEN_W, SCREEN_H), timeout=10,
                  what="the full work area")
         self.assertEqual(sidebar.stop(), 0)

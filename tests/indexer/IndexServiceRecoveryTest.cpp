@@ -130,7 +130,10 @@ TEST_F(IndexServiceRecoveryTest, FoldersBeyondTheWatchLimitAreRescanned)
     EXPECT_TRUE(eventually(QStringLiteral("unwatched words"), {"two.txt"}));
     ASSERT_TRUE(QFile::remove(m_root + QStringLiteral("/a/one.txt")));
     EXPECT_TRUE(eventually(QStringLiteral("first words"), {}));
-    EXPECT_GE(m_log.count(QStringLiteral("pass done")), 3);
+    // The pass that found the removal logs its end after committing it.
+    EXPECT_TRUE(waitUntil([&] { return m_log.count(QStringLiteral("pass done")) >= 3; },
+                          std::chrono::seconds(15)))
+        << m_log.count(QStringLiteral("pass done")) << " passes done";
     EXPECT_EQ(m_log.count(QStringLiteral("watch limit")), 1);
 }
 
