@@ -198,6 +198,18 @@ bool IniDocument::readBool(const QString& section, const QString& key, bool fall
     return readInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
+void IniDocument::writeString(const QString& section, const QString& key, const QString& value)
+{
+    const bool enclosedInQuotes =
+        value.size() >= 2 &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front();
+    if (enclosedInQuotes || value.trimmed().size() != value.size())
+        setValue(section, key, QLatin1Char('"') + value + QLatin1Char('"'));
+    else
+        setValue(section, key, value);
+}
+
 void IniDocument::writeInteger(const QString& section, const QString& key, int value)
 {
     setValue(section, key, QString::number(value));

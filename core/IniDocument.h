@@ -37,6 +37,9 @@ public:
     QString readString(const QString& section, const QString& key, const QString& fallback) const;
     int readInteger(const QString& section, const QString& key, int fallback) const;
     bool readBool(const QString& section, const QString& key, bool fallback) const;
+    // Quoted when the value would not read back as itself: enclosing blanks, or
+    // a pair of enclosing quotes of its own.
+    void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);
 

@@ -144,7 +144,7 @@ void write(IniDocument& document, const SettingsValues& values)
         const QString name = QString::fromLatin1(key.name);
         std::visit(
             Overloaded{
-                [&](QString SettingsValues::*m) { document.setValue(section, name, values.*m); },
+                [&](QString SettingsValues::*m) { document.writeString(section, name, values.*m); },
                 [&](int SettingsValues::*m) { document.writeInteger(section, name, values.*m); },
                 [&](bool SettingsValues::*m) { document.writeBool(section, name, values.*m); },
             },

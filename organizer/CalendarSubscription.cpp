@@ -108,8 +108,8 @@ void write(IniDocument& document, const std::vector<CalendarSubscription>& subsc
     document.writeInteger(kSection, QStringLiteral("Count"), count);
     for (int i = 1; i <= count; ++i) {
         const CalendarSubscription& subscription = subscriptions[std::size_t(i - 1)];
-        document.setValue(kSection, QStringLiteral("Name%1").arg(i), subscription.name);
-        document.setValue(kSection, QStringLiteral("Url%1").arg(i), subscription.url);
+        document.writeString(kSection, QStringLiteral("Name%1").arg(i), subscription.name);
+        document.writeString(kSection, QStringLiteral("Url%1").arg(i), subscription.url);
         document.writeInteger(kSection, QStringLiteral("Refresh%1").arg(i),
                               subscription.refreshMinutes);
     }

@@ -92,6 +92,22 @@ TEST(IniDocumentTest, UpdateKeepsOrderAndForeignLines)
               "[Services]\nWeatherHost=127.0.0.1:9\n\n[C]\nk=\n");
 }
 
+TEST(IniDocumentTest, StringsWrittenReadBackAsTheyWere)
+{
+    // Enclosing blanks and enclosing quotes would be lost to the reading rules
+    // unless the writer quotes them.
+    for (const QString value : {"plain", "", " lead", "trail ", " both ", "\"quoted\"", "'single'",
+                                "\"", "a\"", "\"a", "\" a \"", "'mixed\""}) {
+        IniDocument document;
+        document.writeString("S", "K", value);
+        EXPECT_EQ(IniDocument::parse(document.serialize()).readString("S", "K", "fallback"), value)
+            << value.toStdString();
+    }
+    IniDocument document;
+    document.writeString("S", "K", "plain");
+    EXPECT_EQ(document.serialize().toStdString(), "[S]\nK=plain\n"); // quoted only when needed
+}
+
 TEST(IniDocumentTest, ValuesCannotBreakIntoNewLines)
 {
     IniDocument document;
