@@ -24,9 +24,10 @@ ORG_PANEL_TOP = 34 + 77 + 86 + 52 + 103
 
 
 def family_calendar(tomorrow):
-    """Swimming every week since a month ago, tomorrow at 12:30; a sports day."""
+    """Swimming every week since a month ago, tomorrow at 12:30; a sports day in
+    tomorrow's week (Monday to Sunday): the day after, or before when tomorrow is a Sunday."""
     swimming = tomorrow.replace(hour=12, minute=30) - datetime.timedelta(weeks=4)
-    sports = (tomorrow + datetime.timedelta(days=1)).date()
+    sports = (tomorrow + datetime.timedelta(days=1 if tomorrow.weekday() < 6 else -1)).date()
     lines = [
         "BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//stand-in//family//EN",
         "X-WR-CALNAME:Family",
@@ -131,12 +132,17 @@ class SubscribedCalendarTest(SidebarTestCase):
         # The pointer out of the way.
         x.run("xdotool", "mousemove", "400", "900")
 
-        # Monday's column (the event boxes in black and white) and the all-day
-        # strip, read again until the week is drawn with both calendars' events.
+        # The week's hours (the event boxes in black and white; tomorrow's column
+        # holds the only ones) and the all-day strip, read again until the week
+        # is drawn with both calendars' events.
+        hours_width = x.geometry(calendar)[2] - 240
+
         def week_drawn():
-            column = self.ocr(x, calendar, "130x560+45+60", "monday.png", ("-threshold", "50%"))
-            strip = self.ocr(x, calendar, "600x28+45+74", "strip.png", ("-threshold", "50%"))
-            seen = "Dentist" in column and "Swimming" in column and "Sports day" in strip
+            hours = self.ocr(x, calendar, f"{hours_width}x560+45+100", "hours.png",
+                             ("-threshold", "50%"))
+            strip = self.ocr(x, calendar, f"{hours_width}x28+45+74", "strip.png",
+                             ("-threshold", "50%"))
+            seen = "Dentist" in hours and "Swimming" in hours and "Sports day" in strip
             return seen or None
         wait_for(week_drawn, timeout=30, interval=0.2,
                  what="Dentist and Swimming on Monday, Sports day in the all-day strip")
