@@ -127,6 +127,7 @@ QString FileCatalog::closedMarkerPath() const
 
 void FileCatalog::close()
 {
+    m_fileCount.reset();
     m_statements.reset();
     m_changedLengths.clear();
     m_db.close();
@@ -144,6 +145,7 @@ void FileCatalog::close()
 void FileCatalog::openExisting()
 {
     m_statements.reset();
+    m_fileCount.reset();
     const bool existed = QFileInfo::exists(m_path);
     // The mark of a clean close holds when the file was last checked whole.
     // Without it (or when it cannot be taken away, so that an abrupt end of
@@ -291,6 +293,7 @@ void FileCatalog::commit()
 void FileCatalog::rollback()
 {
     m_changedLengths.clear();
+    m_fileCount.reset();
     if (m_db.isOpen() && !sqlite3_get_autocommit(m_db.handle()))
         sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
@@ -401,6 +404,8 @@ long long FileCatalog::put(const std::string& path, const std::string& name, con
             .bind(5, stamp.inode)
             .run();
         id = sqlite3_last_insert_rowid(m_db.handle());
+        if (m_fileCount)
+            ++*m_fileCount;
     }
     // What removing the old text counted is not this row's.
     CatalogTokenizer::takeDocumentWords();
@@ -467,6 +472,8 @@ void FileCatalog::remove(long long id)
     Statements& s = statements();
     s.clearUnreadableOf.bind(1, id).run();
     s.deleteFile.bind(1, id).run();
+    if (m_fileCount && sqlite3_changes(m_db.handle()) > 0)
+        --*m_fileCount;
 }
 
 long long FileCatalog::removeTree(const std::string& path)
@@ -500,6 +507,7 @@ CatalogStats FileCatalog::stats() const
     files.step();
     stats.files = files.integer(0);
     stats.bytesIndexed = files.integer(1);
+    m_fileCount = stats.files;
     SqliteStmt nameOnly(m_db, "SELECT (SELECT count(*) FROM nameonly),"
                               " (SELECT count(*) FROM unreadable)");
     nameOnly.step();
@@ -508,12 +516,27 @@ CatalogStats FileCatalog::stats() const
     return stats;
 }
 
+long long FileCatalog::fileCount() const
+{
+    if (!m_fileCount) {
+        statements();
+        SqliteStmt count(m_db, "SELECT count(*) FROM files");
+        count.step();
+        m_fileCount = count.integer(0);
+    }
+    return *m_fileCount;
+}
+
 void FileCatalog::setIncrementalMerging(bool on)
 {
     statements();
     // 4 is the full-text index's own default.
     m_db.exec(on ? "INSERT INTO text(text, rank) VALUES('automerge', 4)"
                  : "INSERT INTO text(text, rank) VALUES('automerge', 0)");
+    // New words are written out as a segment every 8 MB instead of every
+    // 1 MB (the default): a large pass makes an eighth of the segments, and
+    // merges them a level less often.
+    m_db.exec("INSERT INTO text(text, rank) VALUES('hashsize', 8388608)");
 }
 
 void FileCatalog::optimize()

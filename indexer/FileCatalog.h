@@ -113,7 +113,13 @@ public:
     void markNameOnly(const std::string& path);
     bool isNameOnly(const std::string& path) const;
 
+    // Counts every row (a scan of an index: tens of milliseconds for a
+    // million files); the file count it finds is kept for fileCount().
     CatalogStats stats() const;
+    // The files in the catalogue, kept up to date by this connection's own
+    // writes after one count: cheap enough to show every second. Another
+    // writer's changes show after the next stats() or open.
+    long long fileCount() const;
     // Merges the index segments and returns the pages that frees; worth it after a large pass.
     void optimize();
     // Off: segments are merged only when too many pile up on a level, so a
@@ -153,6 +159,9 @@ private:
     qint64 m_lastChecked = 0; // when the file was last checked whole, seconds since 1970
     std::shared_ptr<Statements> m_statements;
     std::map<long long, std::string> m_changedLengths; // chunk -> its new blob
+    // Files counted and changed by our writes since; none until counted, and
+    // dropped with a transaction rolled back.
+    mutable std::optional<long long> m_fileCount;
 };
 
 struct FileCatalog::Statements

@@ -183,11 +183,10 @@ IndexStatus IndexService::currentStatus() const
 void IndexService::publishStatus()
 {
     const auto now = Clock::now();
-    // Counting is a scan of the catalogue: once a second is often enough.
     if (now - m_lastCount >= std::chrono::seconds(1)) {
         m_lastCount = now;
         try {
-            m_catalogFiles = m_catalog.stats().files;
+            m_catalogFiles = m_catalog.fileCount();
         } catch (const SqliteError&) {
             // Told by the failure that follows; the last count stands.
         }

@@ -29,9 +29,16 @@ QByteArray StoredText::compress(std::string_view text)
         text = text.substr(0, utf8Prefix(text, kKeptBytes));
     if (text.empty())
         return {};
+    // One context per thread, kept: making one per text costs more than
+    // compressing the kilobyte or two of a typical small file.
+    thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(
+        ZSTD_createCCtx(), ZSTD_freeCCtx);
+    if (!context)
+        return {};
     QByteArray stored(static_cast<qsizetype>(ZSTD_compressBound(text.size())), Qt::Uninitialized);
-    const size_t size = ZSTD_compress(stored.data(), static_cast<size_t>(stored.size()),
-                                      text.data(), text.size(), kLevel);
+    const size_t size =
+        ZSTD_compressCCtx(context.get(), stored.data(), static_cast<size_t>(stored.size()),
+                          text.data(), text.size(), kLevel);
     if (ZSTD_isError(size))
         return {};
     stored.resize(static_cast<qsizetype>(size));

@@ -233,6 +233,32 @@ TEST(FileCatalogTest, UnreadableMarksFollowTheFile)
     EXPECT_EQ(catalog.stats().unreadable, 0);
 }
 
+// The count shown every second follows this connection's writes without
+// counting again, and a rolled-back batch does not leave its files in it.
+TEST(FileCatalogTest, FileCountFollowsWritesAndRollbacks)
+{
+    TestFolder folder;
+    FileCatalog catalog(folder.filePath(QStringLiteral("catalog.db")));
+    catalog.open();
+    EXPECT_EQ(catalog.fileCount(), 0);
+    const long long a = catalog.put("/a", "a", {}, "one");
+    catalog.put("/b", "b", {}, "two");
+    catalog.put("/a", "a", FileStamp{1, 1, 1, 1}, "one again");
+    EXPECT_EQ(catalog.fileCount(), 2);
+    catalog.remove(a);
+    catalog.remove(a);
+    EXPECT_EQ(catalog.fileCount(), 1);
+    catalog.begin();
+    catalog.put("/c", "c", {}, "three");
+    catalog.put("/d", "d", {}, "four");
+    EXPECT_EQ(catalog.fileCount(), 3);
+    catalog.rollback();
+    EXPECT_EQ(catalog.fileCount(), 1);
+    EXPECT_EQ(catalog.stats().files, catalog.fileCount());
+    catalog.close();
+    EXPECT_THROW(catalog.fileCount(), SqliteError);
+}
+
 // A folder's files as a walk compares them: only its own, whatever the
 // subfolders' names sort among them, each with its stamp and unreadable mark.
 TEST(FileCatalogTest, FilesInAFolderLeaveOutTheSubfolders)
