@@ -89,6 +89,9 @@ public:
     FileReader& operator=(const FileReader&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // The last read found the end of the file: a small file is read whole
+    // with its head, and nothing more needs asking.
+    bool atEnd() const { return m_atEnd; }
     // Appends up to max more bytes; false on a read error. Fewer at the end of the file.
     bool read(size_t max, std::string& out)
     {
@@ -104,6 +107,7 @@ public:
             out.resize(at + static_cast<size_t>(std::max<ssize_t>(got, 0)));
             if (got < 0 && errno == EINTR)
                 continue;
+            m_atEnd = got == 0;
             if (got <= 0)
                 return got == 0;
             m_offset += static_cast<size_t>(got);
@@ -115,37 +119,35 @@ private:
     int m_fd;
     size_t m_size = 0;
     size_t m_offset = 0;
+    bool m_atEnd = false;
 };
-
-// Reads up to max bytes; false when the file cannot be opened or read.
-bool readHead(const std::string& path, size_t max, std::string& out)
-{
-    FileReader file(path);
-    out.clear();
-    return file.isOpen() && file.read(max, out);
-}
 
 // The UTF-8 of a text or markup file, at most maxOut bytes of it: only what
 // becomes output is read and decoded, in pieces, so a file of any size or
-// charset costs about maxOut twice. False when the file cannot be read.
-bool readAsUtf8(const std::string& path, bool markup, const ExtractionLimits& limits,
+// charset costs about maxOut twice. bytes holds what was read of the file
+// already (its head, counted in result); taken. False when the file cannot be read.
+bool readAsUtf8(FileReader& file, std::string bytes, bool markup, const ExtractionLimits& limits,
                 std::string& text, Extraction& result)
 {
-    FileReader file(path);
     // Enough to decide the charset on what will be used, and a sequence cut at its end.
     const size_t maxOut = markup ? limits.maxMarkupBytes : limits.maxTextBytes;
-    std::string bytes;
-    if (!file.isOpen() || !file.read(std::min(maxOut + 4, limits.maxRawBytes), bytes))
+    const size_t wanted = std::min(maxOut + 4, limits.maxRawBytes);
+    // The head may hold more than is wanted (small limits): then the file goes on.
+    const bool headCut = bytes.size() > wanted;
+    if (headCut)
+        bytes.resize(wanted);
+    const size_t head = bytes.size();
+    if (!file.atEnd() && bytes.size() < wanted && !file.read(wanted - bytes.size(), bytes))
         return false;
-    result.bytesRead += static_cast<long long>(bytes.size());
+    result.bytesRead += static_cast<long long>(bytes.size() - head);
     const TextDecoder::Decoding decoding =
         TextDecoder::decodingFor(bytes, markup ? MarkupText::declaredCharset(bytes) : "");
     const std::string_view start =
         std::string_view(bytes).substr(std::min(decoding.skip, bytes.size()));
     // A byte past those read tells that the file goes on.
-    const auto goesOn = [&file] {
+    const auto goesOn = [&file, headCut] {
         std::string probe;
-        return file.read(1, probe) && !probe.empty();
+        return headCut || (!file.atEnd() && file.read(1, probe) && !probe.empty());
     };
     if (decoding.charset.empty()) {
         const size_t used = utf8Prefix(start, maxOut);
@@ -238,8 +240,10 @@ Extraction TextExtractor::extract(const std::string& path, long long size,
 {
     Extraction result;
     const Deadline deadline(m_limits.maxTime);
+    // One open for the head and the rest: most files are small, read whole with their head.
+    FileReader file(path);
     std::string head;
-    if (!readHead(path, 4096, head)) {
+    if (!file.isOpen() || !file.read(4096, head)) {
         result.failed = true;
         result.format = "unreadable";
         return result;
@@ -263,7 +267,7 @@ Extraction TextExtractor::extract(const std::string& path, long long size,
     case Kind::Html:
     case Kind::Xml: {
         std::string text;
-        if (!readAsUtf8(path, kind != Kind::Text, m_limits, text, result)) {
+        if (!readAsUtf8(file, std::move(head), kind != Kind::Text, m_limits, text, result)) {
             result.failed = true;
             break;
         }
@@ -278,12 +282,17 @@ Extraction TextExtractor::extract(const std::string& path, long long size,
         break;
     }
     case Kind::Rtf: {
-        std::string bytes;
-        if (!readHead(path, m_limits.maxRawBytes, bytes)) {
+        std::string bytes = std::move(head);
+        const size_t headBytes = bytes.size();
+        if (!file.atEnd() && bytes.size() < m_limits.maxRawBytes &&
+            !file.read(m_limits.maxRawBytes - bytes.size(), bytes)) {
             result.failed = true;
             break;
         }
-        result.bytesRead += static_cast<long long>(bytes.size());
+        if (bytes.size() > m_limits.maxRawBytes)
+            bytes.resize(m_limits.maxRawBytes);
+        result.bytesRead +=
+            static_cast<long long>(bytes.size()) - static_cast<long long>(headBytes);
         result.truncated = size > static_cast<long long>(m_limits.maxRawBytes);
         result.truncated = !RtfText::appendText(bytes, out, maxText) || result.truncated;
         break;
