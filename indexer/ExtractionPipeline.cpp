@@ -135,10 +135,12 @@ void ExtractionPipeline::read(int slot)
             if (m_guard)
                 m_guard->end(slot);
         }
-        // An unreadable file is kept by its name: it needs its (empty) words too.
+        // Packed words only for a text the stored text does not hold whole:
+        // the catalogue removes the others by their stored text.
         if (!file.extraction.abandoned) {
-            file.packedWords = words.pack(file.extraction.text);
             file.storedText = StoredText::compress(file.extraction.text);
+            if (!StoredText::holdsWhole(file.storedText, file.extraction.text))
+                file.packedWords = words.pack(file.extraction.text);
         }
         {
             std::lock_guard lock(m_mutex);

@@ -32,8 +32,9 @@ struct ExtractedFile
 {
     ExtractionJob job;
     Extraction extraction;
-    QByteArray packedWords; // IndexedWords::pack of the text
-    QByteArray storedText;  // StoredText::compress of the text
+    QByteArray storedText; // StoredText::compress of the text
+    QByteArray
+        packedWords; // IndexedWords::pack of the text, when storedText does not hold it whole
 };
 
 // Reads files and packs their words on several reader threads while the

@@ -2,6 +2,7 @@
 
 #include "indexer/CatalogTokenizer.h"
 #include "indexer/IndexerLog.h"
+#include "indexer/PathOrder.h"
 #include "indexer/RowLengths.h"
 #include "indexer/StoredText.h"
 
@@ -59,7 +60,10 @@ FileCatalog::Statements::Statements(const SqliteDb& db)
       insertText(db, "INSERT INTO text(rowid, name, body) VALUES(?1, ?2, ?3)"),
       deleteText(db, "INSERT INTO text(text, rowid, name, body) VALUES('delete', ?1, ?2, ?3)"),
       insertWords(db, "INSERT OR REPLACE INTO words(id, name, packed) VALUES(?1, ?2, ?3)"),
-      findWords(db, "SELECT name, packed FROM words WHERE id = ?1"),
+      insertName(db, "INSERT OR REPLACE INTO words(id, name) VALUES(?1, ?2)"),
+      findRemoval(db, "SELECT f.path, w.id IS NOT NULL, w.name, w.packed, s.text FROM files f"
+                      " LEFT JOIN words w ON w.id = f.id LEFT JOIN stored s ON s.id = f.id"
+                      " WHERE f.id = ?1"),
       deleteWords(db, "DELETE FROM words WHERE id = ?1"),
       insertStored(db, "INSERT OR REPLACE INTO stored(id, text) VALUES(?1, ?2)"),
       deleteStored(db, "DELETE FROM stored WHERE id = ?1"),
@@ -183,10 +187,13 @@ void FileCatalog::openExisting()
         if (existed)
             qCInfo(lcIndexer).noquote() << "creating catalogue" << m_path;
         createSchema();
-    } else if (applicationId == kApplicationId && (userVersion == 6 || userVersion == 7)) {
+    } else if (applicationId == kApplicationId && userVersion >= 6 &&
+               userVersion < kSchemaVersion) {
         if (userVersion == 6)
             upgradeFrom6();
-        upgradeFrom7();
+        if (userVersion <= 7)
+            upgradeFrom7();
+        upgradeFrom8();
     } else if (applicationId != kApplicationId || userVersion != kSchemaVersion) {
         throw SqliteError(SQLITE_NOTADB, "schema version " + std::to_string(userVersion) +
                                              " where " + std::to_string(kSchemaVersion) +
@@ -236,9 +243,16 @@ void FileCatalog::upgradeFrom6()
 void FileCatalog::upgradeFrom7()
 {
     qCInfo(lcIndexer).noquote() << "adding the orders by date and size to catalogue" << m_path;
-    m_db.exec(("BEGIN IMMEDIATE;" + std::string(kOrderIndexes) +
-               "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";COMMIT;")
+    m_db.exec(("BEGIN IMMEDIATE;" + std::string(kOrderIndexes) + "PRAGMA user_version = 8;COMMIT;")
                   .c_str());
+}
+
+void FileCatalog::upgradeFrom8()
+{
+    // Nothing to change in place: files written from now on keep no packed
+    // words where their stored text is whole, and the files there are keep
+    // theirs. The version keeps builds that would need those words away.
+    m_db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
 }
 
 void FileCatalog::prepare()
@@ -411,18 +425,6 @@ long long FileCatalog::put(const std::string& path, const std::string& name, con
     CatalogTokenizer::takeDocumentWords();
     s.insertText.bind(1, id).bindText(2, name).bindText(3, text).run();
     setLength(id, CatalogTokenizer::takeDocumentWords());
-    QByteArray packed;
-    if (!packedWords) {
-        if (!m_words)
-            m_words = std::make_unique<IndexedWords>();
-        packed = m_words->pack(text);
-        packedWords = &packed;
-    }
-    s.insertWords.bind(1, id)
-        .bindText(2, name)
-        .bindBlob(
-            3, std::string_view(packedWords->constData(), static_cast<size_t>(packedWords->size())))
-        .run();
     QByteArray compressed;
     if (!storedText) {
         compressed = StoredText::compress(text);
@@ -433,31 +435,57 @@ long long FileCatalog::put(const std::string& path, const std::string& name, con
             .bindBlob(2, std::string_view(storedText->constData(),
                                           static_cast<size_t>(storedText->size())))
             .run();
+    // Removal takes a whole stored text and the path's name as they are;
+    // anything else is kept to hand back.
+    if (StoredText::holdsWhole(*storedText, text)) {
+        if (name != PathOrder::nameOf(path))
+            s.insertName.bind(1, id).bindText(2, name).run();
+        return id;
+    }
+    QByteArray packed;
+    if (!packedWords || packedWords->isEmpty()) {
+        if (!m_words)
+            m_words = std::make_unique<IndexedWords>();
+        packed = m_words->pack(text);
+        packedWords = &packed;
+    }
+    s.insertWords.bind(1, id)
+        .bindText(2, name)
+        .bindBlob(
+            3, std::string_view(packedWords->constData(), static_cast<size_t>(packedWords->size())))
+        .run();
     return id;
 }
 
 void FileCatalog::removeText(long long id)
 {
     Statements& s = statements();
-    // Never an old text under a file's new words, nor after it is gone.
-    s.deleteStored.bind(1, id).run();
-    SqliteStmt& find = s.findWords;
+    SqliteStmt& find = s.findRemoval;
     find.bind(1, id);
     if (!find.step()) {
         find.reset();
         return;
     }
-    const std::string name(find.text(0));
-    const std::string_view packed = find.blob(1);
-    const std::optional<std::string> words =
-        IndexedWords::unpack(QByteArray(packed.data(), static_cast<qsizetype>(packed.size())));
+    const bool hasWords = find.integer(1) != 0;
+    const std::string name(hasWords ? find.text(2) : PathOrder::nameOf(find.blob(0)));
+    std::optional<std::string> words;
+    if (hasWords && !find.isNull(3)) {
+        const std::string_view packed = find.blob(3);
+        words =
+            IndexedWords::unpack(QByteArray(packed.data(), static_cast<qsizetype>(packed.size())));
+    } else {
+        words = find.isNull(4) ? std::string() : StoredText::decompressChecked(find.blob(4));
+    }
     find.reset();
     // Wrong words would leave the index inconsistent: treat it as the damage it is.
     if (!words)
         throw SqliteError(SQLITE_CORRUPT,
                           "the words kept for file " + std::to_string(id) + " are damaged");
     s.deleteText.bind(1, id).bindText(2, name).bindText(3, *words).run();
-    s.deleteWords.bind(1, id).run();
+    // Never an old text under a file's new words, nor after it is gone.
+    s.deleteStored.bind(1, id).run();
+    if (hasWords)
+        s.deleteWords.bind(1, id).run();
 }
 
 void FileCatalog::markUnreadable(const std::string& path, long long ctimeNs)

@@ -43,10 +43,12 @@ struct CatalogStats
 // The full-text catalogue: one SQLite file in WAL mode, so the desktop search
 // reads while the indexer writes. Paths are kept as the raw bytes of the file
 // system (names need not be UTF-8); the name and the text are indexed by FTS5.
-// The index keeps positions but no copy of the text: what it takes to remove
-// a file again is kept packed beside it (IndexedWords), a fraction of the size.
-// The text itself is kept zstd-compressed (StoredText) for the excerpts of
-// result pages, written and removed with the file's words.
+// The index keeps positions but no copy of the text: removing a file again
+// needs the name and text it was indexed with. The start of the text is kept
+// zstd-compressed (StoredText) for the excerpts of result pages; when that
+// holds the whole text it is what removal hands back to the index, and the
+// name comes from the path (kept in `words` only where it differs). Only a
+// text cut for keeping has its words packed beside it (IndexedWords).
 // A file that is not a catalogue of this version, or is damaged, is replaced
 // by an empty one; any other error leaves the file as it is.
 class FileCatalog
@@ -58,8 +60,11 @@ public:
     // version 6 catalogue is upgraded in place and its files read again by
     // the next pass, answering searches with their old words meanwhile.
     // Version 8 orders the files by date and by size (indexes added in place
-    // to a version 7 catalogue, nothing read again).
-    static constexpr int kSchemaVersion = 8;
+    // to a version 7 catalogue, nothing read again). Version 9 removes a file
+    // by its stored text where that is whole: a file written so has no
+    // packed words, which version 8 would need to remove it. A version 8
+    // catalogue is taken as it is (its files keep their packed words).
+    static constexpr int kSchemaVersion = 9;
 
     explicit FileCatalog(QString path);
     // Opens for writing, creating the folder and the file as needed. A damaged
@@ -94,9 +99,11 @@ public:
     // as bytes: what a walk compares a folder's listing with, one range read
     // of the path index instead of a lookup per file.
     std::vector<std::pair<std::string, CatalogEntry>> filesIn(const std::string& folder) const;
-    // Inserts or replaces one file's row; returns its id. packedWords is
-    // IndexedWords::pack(text) and storedText StoredText::compress(text) when
-    // the caller made them already (on another thread).
+    // Inserts or replaces one file's row; returns its id. storedText is
+    // StoredText::compress(text) and packedWords IndexedWords::pack(text) when
+    // the caller made them already (on another thread); packed words are
+    // needed only when the stored text does not hold the whole text
+    // (StoredText::holdsWhole), and made here when missing then.
     // A file marked unreadable is no longer.
     long long put(const std::string& path, const std::string& name, const FileStamp& stamp,
                   std::string_view text, const QByteArray* packedWords = nullptr,
@@ -142,6 +149,7 @@ private:
     void createSchema();
     void upgradeFrom6();
     void upgradeFrom7();
+    void upgradeFrom8();
     void prepare();
     // The prepared statements; throws SqliteError while the catalogue is closed.
     Statements& statements() const;
@@ -175,7 +183,8 @@ struct FileCatalog::Statements
     SqliteStmt insertText;
     SqliteStmt deleteText;
     SqliteStmt insertWords;
-    SqliteStmt findWords;
+    SqliteStmt insertName;
+    SqliteStmt findRemoval;
     SqliteStmt deleteWords;
     SqliteStmt insertStored;
     SqliteStmt deleteStored;

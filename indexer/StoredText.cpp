@@ -30,19 +30,29 @@ QByteArray StoredText::compress(std::string_view text)
     if (text.empty())
         return {};
     // One context per thread, kept: making one per text costs more than
-    // compressing the kilobyte or two of a typical small file.
+    // compressing the kilobyte or two of a typical small file. Its parameters
+    // stay set from one text to the next; setting them again costs nothing.
     thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(
         ZSTD_createCCtx(), ZSTD_freeCCtx);
-    if (!context)
+    if (!context ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, kLevel)) ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1)))
         return {};
     QByteArray stored(static_cast<qsizetype>(ZSTD_compressBound(text.size())), Qt::Uninitialized);
-    const size_t size =
-        ZSTD_compressCCtx(context.get(), stored.data(), static_cast<size_t>(stored.size()),
-                          text.data(), text.size(), kLevel);
+    const size_t size = ZSTD_compress2(
+        context.get(), stored.data(), static_cast<size_t>(stored.size()), text.data(), text.size());
     if (ZSTD_isError(size))
         return {};
     stored.resize(static_cast<qsizetype>(size));
     return stored;
+}
+
+bool StoredText::holdsWhole(const QByteArray& stored, std::string_view text)
+{
+    if (text.empty())
+        return stored.isEmpty();
+    return declaredSize(std::string_view(stored.constData(), static_cast<size_t>(stored.size()))) ==
+           text.size();
 }
 
 std::optional<std::string> StoredText::decompressStart(std::string_view stored, size_t maxBytes)
@@ -68,6 +78,19 @@ std::optional<std::string> StoredText::decompressStart(std::string_view stored, 
             return std::nullopt;
     }
     return text;
+}
+
+std::optional<std::string> StoredText::decompressChecked(std::string_view stored)
+{
+    // The frame header's descriptor follows the 4-byte magic number; its bit 2
+    // says the frame ends in a checksum of the content (RFC 8878, 3.1.1.1.1).
+    constexpr unsigned char kChecksumFlag = 0x04;
+    if (stored.size() < 5 || !(static_cast<unsigned char>(stored[4]) & kChecksumFlag))
+        return std::nullopt;
+    // One frame and nothing after it: decompress reads the first frame only.
+    if (ZSTD_findFrameCompressedSize(stored.data(), stored.size()) != stored.size())
+        return std::nullopt;
+    return decompress(stored);
 }
 
 std::optional<std::string> StoredText::decompress(std::string_view stored)

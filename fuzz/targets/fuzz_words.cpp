@@ -64,8 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = input.ConsumeRemainingBytesAsString();
     if (mode == 3) {
         (void)StoredText::decompress(text);
-        if (StoredText::decompress(StoredText::compress(text).toStdString()).value_or("") != text)
+        (void)StoredText::decompressChecked(text);
+        const std::string stored = StoredText::compress(text).toStdString();
+        if (StoredText::decompress(stored).value_or("") != text)
             fuzzFailure("a stored text that does not come back");
+        // What removal hands back to the index.
+        if (StoredText::holdsWhole(QByteArray::fromStdString(stored), text) &&
+            StoredText::decompressChecked(stored).value_or("") != text)
+            fuzzFailure("a whole stored text that does not come back checked");
         return 0;
     }
     if (mode == 1) {

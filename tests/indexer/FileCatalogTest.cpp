@@ -1,6 +1,7 @@
 #include "indexer/FileCatalog.h"
 
 #include "indexer/IndexedWords.h"
+#include "indexer/PathOrder.h"
 #include "indexer/StatementProvider.h"
 #include "indexer/StoredText.h"
 #include "indexer/WordTokenizer.h"
@@ -92,7 +93,9 @@ TEST(IndexedWordsTest, KeepsEachFoldedWordOnceWithTheWordCount)
 
 // A catalogue and a plain FTS5 table that keeps its text, fed the same files:
 // the phrases must find the same files with the same ranks however often the
-// files were replaced or removed, or the words kept for removal are wrong.
+// files were replaced or removed, or what removal hands back is wrong: the
+// stored text with the path's name or a name of its own, or the packed words
+// of a text too long to keep whole.
 TEST(FileCatalogTest, ReplacingAndRemovingLeaveTheIndexAsIfFreshlyWritten)
 {
     TestFolder folder;
@@ -126,8 +129,9 @@ TEST(FileCatalogTest, ReplacingAndRemovingLeaveTheIndexAsIfFreshlyWritten)
             referenceRemove.bind(1, known->second).run();
             ids.erase(known);
         } else {
-            const std::string name = pick(random() % 3);
-            const std::string body = pick(random() % 30);
+            const std::string name =
+                random() % 2 ? pick(random() % 3) : path.substr(path.rfind('/') + 1);
+            const std::string body = step % 50 == 7 ? pick(90000) : pick(random() % 30);
             const long long id = catalog.put(path, name, FileStamp{step, step, 1, step}, body);
             ids[path] = id;
             referencePut.bind(1, id).bindText(2, name).bindText(3, body).run();
@@ -148,8 +152,9 @@ TEST(FileCatalogTest, ReplacingAndRemovingLeaveTheIndexAsIfFreshlyWritten)
     };
     SqliteDb reader;
     reader.open(FileCatalog::nativePath(catalog.path()), SQLITE_OPEN_READONLY);
-    for (const char* phrase : {"\"red green\"", "\"uber\"", "\"ete ete\"", "\"42 x\"", "\"blue\"",
-                               "\"strasse\"", "\"大学\"", "\"中\"*", "\"ไทย\"", "\"ヒー\""}) {
+    for (const char* phrase :
+         {"\"red green\"", "\"uber\"", "\"ete ete\"", "\"42 x\"", "\"blue\"", "\"strasse\"",
+          "\"大学\"", "\"中\"*", "\"ไทย\"", "\"ヒー\"", "\"f7\"", "\"f1\"*"}) {
         SCOPED_TRACE(phrase);
         const auto found = ranked(reader, phrase);
         EXPECT_FALSE(found.empty());
@@ -161,20 +166,137 @@ TEST(FileCatalogTest, ReplacingAndRemovingLeaveTheIndexAsIfFreshlyWritten)
     EXPECT_EQ(check, SQLITE_OK) << sqlite3_errmsg(catalog.handle());
 }
 
+// Files found by a word of the catalogue's own, through the search itself.
+size_t filesWith(const QString& catalogue, const std::string& word)
+{
+    const StatementProvider provider(catalogue);
+    return provider
+        .run(QStringLiteral(" SELECT Filename FROM SCOPE('DEEP TRAVERSAL OF \"/\"')"
+                            " WHERE CONTAINS('\"%1\"') ")
+                 .arg(QString::fromStdString(word)))
+        .rows.size();
+}
+
+// A text longer than the stored text keeps: word is only in the part cut off.
+std::string longTextEndingIn(const std::string& word)
+{
+    std::string text;
+    while (text.size() <= StoredText::kKeptBytes)
+        text += "filler words of a long file ";
+    return text + word;
+}
+
+// Every kind of file, changed and then removed: none of its old words may
+// stay in the index, or a search finds a file that no longer says them.
+TEST(FileCatalogTest, ChangedAndRemovedFilesLeaveNoOldWords)
+{
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        std::string name;
+        std::string oldText;
+        std::string newText;
+    };
+    const Case cases[] = {
+        {"whole text, the path's name", "/docs/plain.txt", "plain.txt", "older quince words",
+         "newer quince words"},
+        {"whole text, a name of its own", "/docs/own.txt", "quince name.txt",
+         "older Straße 北京大学", "newer"},
+        {"text cut for keeping", "/docs/long.txt", "long.txt", longTextEndingIn("older"),
+         longTextEndingIn("newer")},
+        {"whole text becomes cut", "/docs/grows.txt", "grows.txt", "older words",
+         longTextEndingIn("newer")},
+        {"cut text becomes whole", "/docs/shrinks.txt", "shrinks.txt", longTextEndingIn("older"),
+         "newer words"},
+        {"no text", "/docs/empty.txt", "empty.txt", "", "newer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        const QString path = folder.filePath(QStringLiteral("catalog.db"));
+        FileCatalog catalog(path);
+        catalog.open();
+        catalog.put("/docs/other.txt", "other.txt", FileStamp{1, 1, 1, 1}, "older newer");
+        catalog.put(c.path, c.name, FileStamp{1, 2, 3, 4}, c.oldText);
+        if (!c.oldText.empty())
+            EXPECT_EQ(filesWith(path, "older"), 2u);
+        catalog.begin();
+        catalog.put(c.path, c.name, FileStamp{2, 3, 3, 4}, c.newText);
+        catalog.commit();
+        EXPECT_EQ(filesWith(path, "older"), 1u);
+        EXPECT_EQ(filesWith(path, "newer"), 2u);
+        catalog.remove(catalog.find(c.path)->id);
+        // The next file takes the removed one's id: words left under it would be found again.
+        catalog.put("/docs/later.txt", "later.txt", FileStamp{3, 3, 3, 5}, "unrelated");
+        EXPECT_EQ(catalog.find("/docs/later.txt")->id, 2);
+        EXPECT_EQ(filesWith(path, "older"), 1u);
+        EXPECT_EQ(filesWith(path, "newer"), 1u);
+        EXPECT_EQ(filesWith(path, "quince"), 0u);
+        EXPECT_EQ(filesWith(path, "filler"), 0u);
+        EXPECT_EQ(filesWith(path, PathOrder::nameOf(c.path).substr(0, 4).data()), 0u);
+    }
+}
+
+// The value kept for excerpts without its checksum, as catalogues before
+// version 9 wrote it: the frame's flag cleared and its last four bytes gone.
+QByteArray withoutChecksum(QByteArray stored)
+{
+    stored[4] = static_cast<char>(stored[4] & ~0x04);
+    stored.chop(4);
+    return stored;
+}
+
+// Runs sql with ?1 the value and ?2 the id, beside the catalogue's own connection.
+void setColumn(const QString& catalogue, const char* sql, const QByteArray& value, long long id)
+{
+    SqliteDb db;
+    db.open(FileCatalog::nativePath(catalogue), SQLITE_OPEN_READWRITE);
+    SqliteStmt(db, sql)
+        .bindBlob(1, std::string_view(value.constData(), static_cast<size_t>(value.size())))
+        .bind(2, id)
+        .run();
+}
+
 TEST(FileCatalogTest, DamagedRemovalWordsAndAClosedCatalogueAreErrorsNotCrashes)
 {
     TestFolder folder;
     FileCatalog catalog(folder.filePath(QStringLiteral("catalog.db")));
     catalog.open();
-    const long long id = catalog.put("/a", "a", {}, "some words");
-    sqlite3_exec(catalog.handle(), "UPDATE words SET packed = x'00000010ffff'", nullptr, nullptr,
-                 nullptr);
-    try {
-        catalog.remove(id);
-        ADD_FAILURE() << "no error";
-    } catch (const SqliteError& error) {
-        // Corruption: the service rebuilds the catalogue rather than feed the index wrong words.
-        EXPECT_TRUE(error.isCorrupt()) << error.what();
+    const QByteArray stored = StoredText::compress("some words");
+    struct Case
+    {
+        const char* what;
+        const char* sql; // ?1 the damaged value, ?2 the file's id
+        QByteArray value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"packed words", "UPDATE words SET packed = ?1 WHERE id = ?2",
+         QByteArray("\0\0\0\x10\xff\xff", 6), longTextEndingIn("words")},
+        {"stored text cut short", "UPDATE stored SET text = ?1 WHERE id = ?2",
+         stored.left(stored.size() - 3), "some words"},
+        {"stored text with a byte changed", "UPDATE stored SET text = ?1 WHERE id = ?2",
+         QByteArray(stored).replace("some", "sane"), "some words"},
+        // It would decompress to other words without a sign.
+        {"stored text without its checksum", "UPDATE stored SET text = ?1 WHERE id = ?2",
+         withoutChecksum(stored), "some words"},
+        {"stored text with more after it", "UPDATE stored SET text = ?1 WHERE id = ?2",
+         stored + stored, "some words"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long long id = catalog.put("/a", "a", {}, c.text);
+        setColumn(catalog.path(), c.sql, c.value, id);
+        try {
+            catalog.remove(id);
+            ADD_FAILURE() << "no error";
+        } catch (const SqliteError& error) {
+            // Corruption: the service rebuilds the catalogue rather than feed the index wrong
+            // words.
+            EXPECT_TRUE(error.isCorrupt()) << error.what();
+        }
+        catalog.rebuild(QStringLiteral("the test goes on"));
     }
 
     catalog.close();
@@ -454,6 +576,59 @@ TEST(FileCatalogTest, CatalogueWithoutTheOrdersGainsThemInPlace)
                            " AND sql IS NOT NULL ORDER BY name)");
     ASSERT_TRUE(indexes.step());
     EXPECT_EQ(indexes.text(0), "files_mtime,files_size");
+}
+
+// A version 8 catalogue keeps every file's words packed, and its stored
+// text has no checksum: its files are changed and removed by those words,
+// and files written after the upgrade beside them by their stored text.
+TEST(FileCatalogTest, CatalogueOfVersion8IsTakenInPlaceAndItsFilesStillRemoved)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("catalog.db"));
+    {
+        FileCatalog catalog(path);
+        catalog.open();
+        const std::string texts[] = {"older kept words", longTextEndingIn("older")};
+        for (int i = 0; i < 2; ++i) {
+            const std::string file = "/docs/" + std::to_string(i) + ".txt";
+            const long long id =
+                catalog.put(file, PathOrder::nameOf(file).data(), FileStamp{1, 2, 3, i}, texts[i]);
+            setColumn(path,
+                      "INSERT OR REPLACE INTO words(id, name, packed) VALUES(?2, (SELECT"
+                      " CAST(substr(path, length('/docs/') + 1) AS TEXT) FROM files WHERE id = ?2),"
+                      " ?1)",
+                      IndexedWords().pack(texts[i]), id);
+            setColumn(path, "UPDATE stored SET text = ?1 WHERE id = ?2",
+                      withoutChecksum(StoredText::compress(texts[i])), id);
+        }
+    }
+    SqliteDb db;
+    db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READWRITE);
+    db.exec("PRAGMA user_version = 8");
+    db.close();
+    // Readers wait for the service to take it.
+    EXPECT_THROW(
+        StatementProvider(path).run(QStringLiteral(
+            " SELECT Filename FROM SCOPE('DEEP TRAVERSAL OF \"/\"') WHERE CONTAINS('x') ")),
+        StatementError);
+    FileCatalog catalog(path);
+    catalog.open();
+    EXPECT_FALSE(catalog.wasRebuilt());
+    EXPECT_EQ(catalog.find("/docs/1.txt")->stamp, (FileStamp{1, 2, 3, 1}));
+    EXPECT_EQ(filesWith(path, "older"), 2u);
+    catalog.put("/docs/new.txt", "new.txt", FileStamp{1, 2, 3, 9}, "older newer");
+    catalog.put("/docs/0.txt", "0.txt", FileStamp{2, 2, 3, 0}, "newer");
+    EXPECT_EQ(filesWith(path, "older"), 2u);
+    EXPECT_EQ(filesWith(path, "kept"), 0u);
+    catalog.remove(catalog.find("/docs/1.txt")->id);
+    EXPECT_EQ(filesWith(path, "older"), 1u);
+    EXPECT_EQ(filesWith(path, "filler"), 0u);
+    catalog.removeTree("/docs");
+    EXPECT_EQ(filesWith(path, "older"), 0u);
+    EXPECT_EQ(filesWith(path, "newer"), 0u);
+    catalog.close();
+    catalog.open();
+    EXPECT_EQ(catalog.stats().files, 0);
 }
 
 // The whole file is checked when it opens only after a run that did not
