@@ -1,6 +1,7 @@
 #include "indexer/ExtractionPipeline.h"
 
 #include "indexer/ExtractionGuard.h"
+#include "indexer/StoredText.h"
 #include "tests/indexer/IndexerTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,7 +36,10 @@ TEST(ExtractionPipelineTest, EveryFileComesBackOnceUnderTightBounds)
     const TextExtractor extractor;
     for (int i = 0; i < 60; ++i) {
         const QString path = folder.filePath(QStringLiteral("f%1.txt").arg(i));
-        writeFile(path, "file " + QByteArray::number(i) + QByteArray(i * 50, 'w'));
+        // The last is longer than the stored text keeps.
+        writeFile(path, "file " + QByteArray::number(i) +
+                            (i == 59 ? QByteArray(600 << 10, 'w').replace("ww", "w ")
+                                     : QByteArray(i * 50, 'w')));
         if (i % 15 == 0) {
             const QString pdf = folder.filePath(QStringLiteral("d%1.pdf").arg(i));
             writeFile(pdf, makePdf("document " + QByteArray::number(i)));
@@ -55,6 +59,7 @@ TEST(ExtractionPipelineTest, EveryFileComesBackOnceUnderTightBounds)
         const QString marker = folder.filePath(QStringLiteral("extracting"));
         ExtractionGuard guard(marker);
         std::map<std::string, std::string> got;
+        size_t packed = 0;
         {
             ExtractionPipeline::Options options;
             options.readers = setup.readers;
@@ -64,7 +69,10 @@ TEST(ExtractionPipelineTest, EveryFileComesBackOnceUnderTightBounds)
                 options.documentCommand = workerCommand();
             ExtractionPipeline pipeline(extractor, &guard, options);
             const auto keep = [&](ExtractedFile file) {
-                EXPECT_FALSE(file.packedWords.isEmpty());
+                // Words packed only for a text the stored text holds in part.
+                EXPECT_EQ(file.packedWords.isEmpty(),
+                          StoredText::holdsWhole(file.storedText, file.extraction.text));
+                packed += file.packedWords.isEmpty() ? 0 : 1;
                 EXPECT_TRUE(got.emplace(file.job.path, file.extraction.text).second)
                     << file.job.path;
             };
@@ -80,6 +88,7 @@ TEST(ExtractionPipelineTest, EveryFileComesBackOnceUnderTightBounds)
                 keep(pipeline.take());
         }
         EXPECT_EQ(got.size(), expected.size());
+        EXPECT_EQ(packed, 1u);
         // Compared as a flag: a failure would print every text.
         EXPECT_TRUE(got == expected);
         const ExtractionGuard::Leftover leftover = guard.takeLeftover();
