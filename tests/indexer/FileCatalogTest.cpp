@@ -219,8 +219,9 @@ TEST(FileCatalogTest, ChangedAndRemovedFilesLeaveNoOldWords)
         catalog.open();
         catalog.put("/docs/other.txt", "other.txt", FileStamp{1, 1, 1, 1}, "older newer");
         catalog.put(c.path, c.name, FileStamp{1, 2, 3, 4}, c.oldText);
-        if (!c.oldText.empty())
+        if (!c.oldText.empty()) {
             EXPECT_EQ(filesWith(path, "older"), 2u);
+        }
         catalog.begin();
         catalog.put(c.path, c.name, FileStamp{2, 3, 3, 4}, c.newText);
         catalog.commit();
