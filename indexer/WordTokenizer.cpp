@@ -28,6 +28,31 @@ using WordCharacters::kUnspaced;
 using WordCharacters::kWord;
 using WordCharacters::nfcOf;
 
+// What an ASCII byte is to the tokenizer, taken from the character table
+// once: a run of plain word bytes between separators is one word, folded a
+// byte at a time, with no decoding or run state (most words of most texts).
+struct AsciiBytes
+{
+    std::array<char, 128> wordFold{}; // the folded byte of a one-byte word character, else 0
+    std::array<bool, 128> separator{};
+    AsciiBytes()
+    {
+        for (char32_t c = 1; c < 128; ++c) {
+            const Character character = characterOf(c);
+            separator[c] = character.kind == kSeparator;
+            if (character.kind == kWord && character.fold.size() == 1 &&
+                static_cast<unsigned char>(character.fold[0]) < 128)
+                wordFold[c] = character.fold[0];
+        }
+    }
+};
+
+const AsciiBytes& asciiBytes()
+{
+    static const AsciiBytes bytes;
+    return bytes;
+}
+
 // Cuts one run of word characters (no separator inside) into tokens.
 class RunTokens
 {
@@ -225,9 +250,25 @@ int WordTokenizer::tokenize(std::string_view text, Purpose purpose, void* contex
 int WordTokenizer::tokenizeText(std::string_view text, Purpose purpose, void* context, Sink sink)
 {
     RunTokens tokens(purpose, context, sink);
+    const AsciiBytes& ascii = asciiBytes();
+    std::string word;
     for (size_t at = 0; at < text.size();) {
         // Runs of ASCII letters and digits, most words of most texts, are
         // lower-cased as they are; other runs go through the table.
+        size_t end = at;
+        word.clear();
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 128 &&
+               ascii.wordFold[static_cast<unsigned char>(text[end])] != 0)
+            word += ascii.wordFold[static_cast<unsigned char>(text[end++])];
+        if (end > at &&
+            (end == text.size() || (static_cast<unsigned char>(text[end]) < 128 &&
+                                    ascii.separator[static_cast<unsigned char>(text[end])]))) {
+            if (const int rc =
+                    sink(context, {word, false, static_cast<int>(at), static_cast<int>(end)}))
+                return rc;
+            at = end;
+            continue;
+        }
         const auto [c, length] = decode(text, at);
         if (characterOf(c).kind == kSeparator) {
             at += static_cast<size_t>(length);

@@ -53,6 +53,37 @@ TEST(WordTokenizerTest, CutsAndFoldsWordsOfEveryScript)
               (Tokens{"北京", "京大", "大学"}));
 }
 
+// Excerpts mark words by these places: plain ASCII words and words of other
+// characters beside them must say the bytes they come from alike.
+TEST(WordTokenizerTest, TokensSayWhereInTheTextTheyStand)
+{
+    struct Place
+    {
+        std::string token;
+        int start;
+        int end;
+        bool operator==(const Place&) const = default;
+    };
+    const std::pair<const char*, std::vector<Place>> cases[] = {
+        {"Hello, World-42 x_y",
+         {{"hello", 0, 5}, {"world", 7, 12}, {"42", 13, 15}, {"x", 16, 17}, {"y", 18, 19}}},
+        {"abc北京 Crème ABC",
+         {{"abc", 0, 3}, {"北京", 3, 9}, {"+京", 6, 9}, {"creme", 10, 16}, {"abc", 17, 20}}},
+        {"  \xc3\xa9t\xc3\xa9 End\xff", {{"ete", 2, 7}, {"end", 8, 11}}},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        std::vector<Place> places;
+        WordTokenizer::tokenize(
+            text, WordTokenizer::Purpose::Document, [&](const WordTokenizer::Token& token) {
+                places.push_back({(token.colocated ? "+" : "") + std::string(token.text),
+                                  token.start, token.end});
+                return 0;
+            });
+        EXPECT_EQ(places, expected);
+    }
+}
+
 TEST(WordTokenizerTest, WordListsStandForTheirWordsAndNothingElseIsOne)
 {
     const std::string list = WordTokenizer::wordList({"long", "b", "北京"}, 4);
