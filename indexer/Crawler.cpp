@@ -2,6 +2,7 @@
 
 #include "indexer/ExtractionGuard.h"
 #include "indexer/IndexerLog.h"
+#include "indexer/PathOrder.h"
 
 #include <QString>
 
@@ -24,13 +25,6 @@ FileStamp stampOf(const struct stat& info)
 {
     return {static_cast<long long>(info.st_size), nanoseconds(info.st_mtim),
             static_cast<long long>(info.st_dev), static_cast<long long>(info.st_ino)};
-}
-
-std::string_view baseName(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
 }
 
 QString shown(const std::string& path)
@@ -405,7 +399,7 @@ void Crawler::update(const std::string& path)
         return;
     }
     if (S_ISREG(info.st_mode)) {
-        visitFile(path, baseName(path), info, false, m_catalog.find(path));
+        visitFile(path, PathOrder::nameOf(path), info, false, m_catalog.find(path));
         drain(true);
         return;
     }
