@@ -133,6 +133,9 @@ TEST(ExtractionPipelineTest, StoppingDropsWhatWasNotStarted)
         ExtractionPipeline::Options options;
         options.readers = 2;
         options.maxFiles = 8;
+        // One result waiting stops the readers from starting more, so the
+        // small files cannot all be read before the queue is dropped.
+        options.maxWaitingBytes = 1;
         ExtractionPipeline pipeline(extractor, nullptr, options);
         for (ExtractionJob job : jobs)
             ASSERT_TRUE(pipeline.trySubmit(job));
@@ -140,7 +143,7 @@ TEST(ExtractionPipelineTest, StoppingDropsWhatWasNotStarted)
         pipeline.dropQueued();
         // What was being read when the queue was dropped still comes back.
         const int left = pipeline.inFlight();
-        EXPECT_LT(left, 8);
+        EXPECT_LE(left, options.readers);
         for (int i = 0; i < left; ++i)
             EXPECT_EQ(pipeline.take().extraction.text, "words");
         EXPECT_EQ(pipeline.inFlight(), 0);
