@@ -114,6 +114,11 @@ public:
         }
         return true;
     }
+    // Reads on until out holds max bytes or the file ends; false on a read error.
+    bool fillTo(size_t max, std::string& out)
+    {
+        return m_atEnd || out.size() >= max || read(max - out.size(), out);
+    }
 
 private:
     int m_fd;
@@ -137,7 +142,7 @@ bool readAsUtf8(FileReader& file, std::string bytes, bool markup, const Extracti
     if (headCut)
         bytes.resize(wanted);
     const size_t head = bytes.size();
-    if (!file.atEnd() && bytes.size() < wanted && !file.read(wanted - bytes.size(), bytes))
+    if (!file.fillTo(wanted, bytes))
         return false;
     result.bytesRead += static_cast<long long>(bytes.size() - head);
     const TextDecoder::Decoding decoding =
@@ -283,16 +288,14 @@ Extraction TextExtractor::extract(const std::string& path, long long size,
     }
     case Kind::Rtf: {
         std::string bytes = std::move(head);
-        const size_t headBytes = bytes.size();
-        if (!file.atEnd() && bytes.size() < m_limits.maxRawBytes &&
-            !file.read(m_limits.maxRawBytes - bytes.size(), bytes)) {
+        if (!file.fillTo(m_limits.maxRawBytes, bytes)) {
             result.failed = true;
             break;
         }
+        // Counted before the cut: the head alone may hold more than the limit.
+        result.bytesRead = static_cast<long long>(bytes.size());
         if (bytes.size() > m_limits.maxRawBytes)
             bytes.resize(m_limits.maxRawBytes);
-        result.bytesRead +=
-            static_cast<long long>(bytes.size()) - static_cast<long long>(headBytes);
         result.truncated = size > static_cast<long long>(m_limits.maxRawBytes);
         result.truncated = !RtfText::appendText(bytes, out, maxText) || result.truncated;
         break;

@@ -183,6 +183,19 @@ TEST(TextExtractorTest, LimitsCutTextAndContainersShort)
         QFile::encodeName(folder.filePath(QStringLiteral("bomb.docx"))).toStdString(), 0);
     EXPECT_TRUE(bomb.truncated);
     EXPECT_LE(bomb.text.size(), 64u);
+
+    // A raw limit below the head's size: the text stops at the limit, and the
+    // read budget is charged with the head that was read, not the limit.
+    ExtractionLimits raw;
+    raw.maxRawBytes = 1000;
+    const QByteArray rtf = "{\\rtf1\\ansi " + QByteArray("word ").repeated(2000) + "}";
+    folder.write(QStringLiteral("long.rtf"), rtf);
+    const Extraction rtfCut = TextExtractor(raw).extract(
+        QFile::encodeName(folder.filePath(QStringLiteral("long.rtf"))).toStdString(), rtf.size());
+    EXPECT_TRUE(rtfCut.truncated);
+    EXPECT_GT(rtfCut.text.size(), 900u);
+    EXPECT_LT(rtfCut.text.size(), 1000u);
+    EXPECT_EQ(rtfCut.bytesRead, 4096);
 }
 
 // A hostile text (every byte a high single-byte character, so its UTF-8 is
