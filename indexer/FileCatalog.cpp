@@ -28,6 +28,11 @@ constexpr qint64 kCheckInterval = 7 * 24 * 3600;
 constexpr const char* kOrderIndexes = "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime);"
                                       "CREATE INDEX IF NOT EXISTS files_size ON files(size);";
 
+// New words are written out as a segment every 8 MB instead of every 1 MB
+// (the default): a large pass makes an eighth of the segments, and merges
+// them a level less often. The full-text index keeps the setting.
+constexpr const char* kTextHashSize = "INSERT INTO text(text, rank) VALUES('hashsize', 8388608);";
+
 } // namespace
 
 std::optional<FileIdentity> fileIdentityOf(const std::string& nativePath)
@@ -221,7 +226,7 @@ void FileCatalog::createSchema()
                " WITHOUT ROWID;"
                "CREATE TABLE lengths(chunk INTEGER PRIMARY KEY, words BLOB NOT NULL);"
                "CREATE TABLE stored(id INTEGER PRIMARY KEY, text BLOB NOT NULL);" +
-               std::string(kOrderIndexes) + "COMMIT;")
+               std::string(kOrderIndexes) + kTextHashSize + "COMMIT;")
                   .c_str());
     m_db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId) +
                "; PRAGMA user_version = " + std::to_string(kSchemaVersion))
@@ -249,10 +254,12 @@ void FileCatalog::upgradeFrom7()
 
 void FileCatalog::upgradeFrom8()
 {
-    // Nothing to change in place: files written from now on keep no packed
-    // words where their stored text is whole, and the files there are keep
-    // theirs. The version keeps builds that would need those words away.
-    m_db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    // No table changes: files written from now on keep no packed words
+    // where their stored text is whole, and the files there are keep theirs.
+    // The version keeps builds that would need those words away.
+    m_db.exec(
+        (std::string(kTextHashSize) + "PRAGMA user_version = " + std::to_string(kSchemaVersion))
+            .c_str());
 }
 
 void FileCatalog::prepare()
@@ -561,10 +568,6 @@ void FileCatalog::setIncrementalMerging(bool on)
     // 4 is the full-text index's own default.
     m_db.exec(on ? "INSERT INTO text(text, rank) VALUES('automerge', 4)"
                  : "INSERT INTO text(text, rank) VALUES('automerge', 0)");
-    // New words are written out as a segment every 8 MB instead of every
-    // 1 MB (the default): a large pass makes an eighth of the segments, and
-    // merges them a level less often.
-    m_db.exec("INSERT INTO text(text, rank) VALUES('hashsize', 8388608)");
 }
 
 void FileCatalog::optimize()

@@ -605,7 +605,7 @@ TEST(FileCatalogTest, CatalogueOfVersion8IsTakenInPlaceAndItsFilesStillRemoved)
     }
     SqliteDb db;
     db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READWRITE);
-    db.exec("PRAGMA user_version = 8");
+    db.exec("DELETE FROM text_config WHERE k = 'hashsize'; PRAGMA user_version = 8");
     db.close();
     // Readers wait for the service to take it.
     EXPECT_THROW(
@@ -615,6 +615,14 @@ TEST(FileCatalogTest, CatalogueOfVersion8IsTakenInPlaceAndItsFilesStillRemoved)
     FileCatalog catalog(path);
     catalog.open();
     EXPECT_FALSE(catalog.wasRebuilt());
+    {
+        // The upgrade also gives the index the larger batches of new words.
+        db.open(FileCatalog::nativePath(path), SQLITE_OPEN_READONLY);
+        SqliteStmt hashSize(db, "SELECT v FROM text_config WHERE k = 'hashsize'");
+        ASSERT_TRUE(hashSize.step());
+        EXPECT_EQ(hashSize.integer(0), 8 << 20);
+        db.close();
+    }
     EXPECT_EQ(catalog.find("/docs/1.txt")->stamp, (FileStamp{1, 2, 3, 1}));
     EXPECT_EQ(filesWith(path, "older"), 2u);
     catalog.put("/docs/new.txt", "new.txt", FileStamp{1, 2, 3, 9}, "older newer");
