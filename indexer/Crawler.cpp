@@ -65,8 +65,7 @@ ExtractionPipeline::Options pipelineOptions(const Pacing& pacing,
 Crawler::Crawler(FileCatalog& catalog, const IndexPolicy& policy, const TextExtractor& extractor,
                  const Pacing& pacing, ExtractionGuard* guard,
                  std::vector<std::string> documentCommand)
-    : m_catalog(catalog), m_policy(policy), m_extractor(extractor), m_pacing(pacing),
-      m_guard(guard), m_throttle(pacing),
+    : m_catalog(catalog), m_policy(policy), m_pacing(pacing), m_throttle(pacing),
       m_pipeline(std::make_unique<ExtractionPipeline>(
           extractor, guard, pipelineOptions(pacing, std::move(documentCommand))))
 {}

@@ -95,9 +95,7 @@ private:
 
     FileCatalog& m_catalog;
     const IndexPolicy& m_policy;
-    const TextExtractor& m_extractor;
     Pacing m_pacing;
-    ExtractionGuard* m_guard;
     const std::atomic<bool>* m_stop = nullptr;
     std::vector<long long>* m_seen = nullptr; // ids a full pass found, filled as files are written
     std::unordered_set<std::string> m_readAlone;
