@@ -57,6 +57,11 @@ ExtractionPipeline::Options pipelineOptions(const Pacing& pacing,
     if (pacing.throttled())
         options.maxFiles = 4 * pacing.readers;
     options.documentCommand = std::move(documentCommand);
+    // Documents in worker processes get readers of their own, as many again,
+    // so that a folder of PDFs does not hold up the other files. Not with a
+    // single reader (a cap, the idle profile) nor under a throttle.
+    if (!options.documentCommand.empty() && pacing.readers > 1 && !pacing.throttled())
+        options.documentReaders = pacing.readers;
     return options;
 }
 

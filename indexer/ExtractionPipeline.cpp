@@ -14,10 +14,13 @@ ExtractionPipeline::ExtractionPipeline(const TextExtractor& extractor, Extractio
     : m_extractor(extractor), m_guard(guard), m_options(std::move(options))
 {
     m_options.readers = std::clamp(m_options.readers, 1, ExtractionGuard::kMaxSlots);
+    m_options.documentReaders =
+        std::clamp(m_options.documentReaders, 0, ExtractionGuard::kMaxSlots - m_options.readers);
     m_options.maxFiles = std::max(m_options.maxFiles, 1);
     if (!m_options.documentCommand.empty())
         m_cancelFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    for (int slot = 0; slot < m_options.readers; ++slot)
+    // Slots from readers on are the document readers'.
+    for (int slot = 0; slot < m_options.readers + m_options.documentReaders; ++slot)
         m_readers.emplace_back([this, slot] { read(slot); });
 }
 
@@ -43,9 +46,14 @@ bool ExtractionPipeline::trySubmit(ExtractionJob& job)
             return false;
         ++m_inFlight;
         m_pathsInFlight.insert(job.path);
-        m_jobs.push_back(std::move(job));
+        // A file to be read alone waits in the readers' queue, which holds
+        // everything back until it is read.
+        const bool document =
+            m_options.documentReaders > 0 && !job.alone && TextExtractor::isDocumentName(job.path);
+        (document ? m_documentJobs : m_jobs).push_back(std::move(job));
     }
-    m_jobsChanged.notify_one();
+    // All: the one woken might read the other kind.
+    m_jobsChanged.notify_all();
     return true;
 }
 
@@ -86,10 +94,12 @@ void ExtractionPipeline::dropQueued()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_inFlight -= static_cast<int>(m_jobs.size());
-        for (const ExtractionJob& job : m_jobs)
-            m_pathsInFlight.erase(job.path);
-        m_jobs.clear();
+        for (std::deque<ExtractionJob>* jobs : {&m_jobs, &m_documentJobs}) {
+            m_inFlight -= static_cast<int>(jobs->size());
+            for (const ExtractionJob& job : *jobs)
+                m_pathsInFlight.erase(job.path);
+            jobs->clear();
+        }
     }
     if (m_cancelFd >= 0) {
         const std::uint64_t one = 1;
@@ -98,9 +108,11 @@ void ExtractionPipeline::dropQueued()
     }
 }
 
-bool ExtractionPipeline::mayStart() const
+bool ExtractionPipeline::mayStart(bool documentReader) const
 {
-    if (m_jobs.empty() || m_aloneReading || (m_jobs.front().alone && m_reading > 0))
+    const bool aloneWaits = !m_jobs.empty() && m_jobs.front().alone;
+    if (m_aloneReading || (documentReader ? m_documentJobs.empty() || aloneWaits
+                                          : m_jobs.empty() || (aloneWaits && m_reading > 0)))
         return false;
     // Past the bound on waiting text only when nothing else is on its way to
     // the taker, which would otherwise wait for ever.
@@ -113,15 +125,18 @@ void ExtractionPipeline::read(int slot)
     std::unique_ptr<DocumentProcess> documents;
     if (!m_options.documentCommand.empty())
         documents = std::make_unique<DocumentProcess>(m_options.documentCommand, m_cancelFd);
+    const bool documentReader = slot >= m_options.readers;
+    std::deque<ExtractionJob>& jobs = documentReader ? m_documentJobs : m_jobs;
     while (true) {
         ExtractedFile file;
         {
             std::unique_lock lock(m_mutex);
-            m_jobsChanged.wait(lock, [this] { return m_stop || mayStart(); });
+            m_jobsChanged.wait(
+                lock, [this, documentReader] { return m_stop || mayStart(documentReader); });
             if (m_stop)
                 return;
-            file.job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+            file.job = std::move(jobs.front());
+            jobs.pop_front();
             ++m_reading;
             m_aloneReading = file.job.alone;
         }

@@ -58,6 +58,11 @@ public:
         // The document worker's program and arguments (lanternfly-index
         // extract); empty: documents are read on the reader threads.
         std::vector<std::string> documentCommand;
+        // Readers of their own for documents (PDF, office files, by their
+        // names), beside the readers: a long run of documents then keeps
+        // the worker processes busy while the other files flow on to the
+        // writer, instead of waiting behind them. 0: the readers read all.
+        int documentReaders = 0;
     };
 
     ExtractionPipeline(const TextExtractor& extractor, ExtractionGuard* guard, Options options);
@@ -80,8 +85,9 @@ public:
 
 private:
     void read(int slot);
-    // Whether a reader may take the next job now; under m_mutex.
-    bool mayStart() const;
+    // Whether a reader (of documents, or of the rest) may take its next job
+    // now; under m_mutex.
+    bool mayStart(bool documentReader) const;
     ExtractedFile taken(std::unique_lock<std::mutex>& lock);
 
     const TextExtractor& m_extractor;
@@ -93,6 +99,7 @@ private:
     std::condition_variable m_jobsChanged;    // a job arrived, room for a result, a reader idle
     std::condition_variable m_resultsChanged; // a result arrived
     std::deque<ExtractionJob> m_jobs;
+    std::deque<ExtractionJob> m_documentJobs; // for the document readers, when there are any
     std::deque<ExtractedFile> m_results;
     std::unordered_set<std::string> m_pathsInFlight;
     size_t m_waitingBytes = 0;

@@ -59,13 +59,20 @@ constexpr std::array<std::string_view, 52> kBinaryExtensions = {
     "so",   "o",   "a",      "bin",  "exe", "dll", "class", "jar", "pyc",  "woff", "woff2",
     "ttf",  "otf", "sqlite", "db",   "deb", "rpm", "qcow2", "wasm"};
 
-std::string lowerExtension(const std::string& path)
+std::string lowerExtension(std::string_view path)
 {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return {};
-    return asciiLowered(std::string_view(path).substr(dot + 1));
+    return asciiLowered(path.substr(dot + 1));
+}
+
+// The formats read by the document library.
+bool isDocument(Kind kind)
+{
+    return kind == Kind::Pdf || kind == Kind::OpenDocument || kind == Kind::WordDocument ||
+           kind == Kind::Workbook || kind == Kind::Presentation || kind == Kind::Epub;
 }
 
 // A file read from its start in pieces.
@@ -240,6 +247,15 @@ const char* formatName(Kind kind)
 
 } // namespace
 
+bool TextExtractor::isDocumentName(std::string_view nativePath)
+{
+    const std::string extension = lowerExtension(nativePath);
+    for (const auto& entry : kExtensions)
+        if (entry.extension == extension)
+            return isDocument(entry.kind);
+    return false;
+}
+
 Extraction TextExtractor::extract(const std::string& path, long long size,
                                   DocumentReader* documents) const
 {
@@ -255,10 +271,7 @@ Extraction TextExtractor::extract(const std::string& path, long long size,
     }
     result.bytesRead = static_cast<long long>(head.size());
     const Kind kind = kindOf(lowerExtension(path), head);
-    const bool document = kind == Kind::Pdf || kind == Kind::OpenDocument ||
-                          kind == Kind::WordDocument || kind == Kind::Workbook ||
-                          kind == Kind::Presentation || kind == Kind::Epub;
-    if (document && documents)
+    if (isDocument(kind) && documents)
         if (std::optional<Extraction> elsewhere = documents->read(path, size, m_limits))
             return std::move(*elsewhere);
     result.format = formatName(kind);

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What a file yields for the catalogue.
 struct Extraction
@@ -40,6 +41,9 @@ public:
     Extraction extract(const std::string& nativePath, long long size,
                        DocumentReader* documents = nullptr) const;
     const ExtractionLimits& limits() const { return m_limits; }
+    // Whether the name says the file is read by the document library; its
+    // first bytes may still say otherwise.
+    static bool isDocumentName(std::string_view nativePath);
 
 private:
     ExtractionLimits m_limits;

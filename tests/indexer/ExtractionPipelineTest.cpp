@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 using namespace IndexerTest;
 
@@ -53,9 +54,11 @@ TEST(ExtractionPipelineTest, EveryFileComesBackOnceUnderTightBounds)
     {
         int readers;
         bool workers;
-    } setups[] = {{1, false}, {4, false}, {3, true}};
+        int documentReaders;
+    } setups[] = {{1, false, 0}, {4, false, 0}, {3, true, 0}, {2, true, 2}};
     for (const auto& setup : setups) {
-        SCOPED_TRACE(testing::Message() << setup.readers << " readers, workers " << setup.workers);
+        SCOPED_TRACE(testing::Message() << setup.readers << " readers, workers " << setup.workers
+                                        << ", document readers " << setup.documentReaders);
         const QString marker = folder.filePath(QStringLiteral("extracting"));
         ExtractionGuard guard(marker);
         std::map<std::string, std::string> got;
@@ -67,6 +70,7 @@ TEST(ExtractionPipelineTest, EveryFileComesBackOnceUnderTightBounds)
             options.maxWaitingBytes = 1;
             if (setup.workers)
                 options.documentCommand = workerCommand();
+            options.documentReaders = setup.documentReaders;
             ExtractionPipeline pipeline(extractor, &guard, options);
             const auto keep = [&](ExtractedFile file) {
                 // Words packed only for a text the stored text holds in part.
@@ -117,6 +121,39 @@ TEST(ExtractionPipelineTest, OnePathIsNeverReadTwiceAtOnce)
     writeFile(path, "second words");
     EXPECT_TRUE(pipeline.trySubmit(second));
     EXPECT_EQ(pipeline.take().extraction.text, "second words");
+}
+
+// A long document in a worker holds up only the document readers: the
+// files after it come back while it is read, and calling it off returns it.
+TEST(ExtractionPipelineTest, DocumentsDoNotHoldUpOtherFiles)
+{
+    TestFolder folder;
+    const QString manual = folder.filePath(QStringLiteral("manual.pdf"));
+    writeFile(manual, makePdf("manual words"));
+    const TextExtractor extractor;
+    ExtractionPipeline::Options options;
+    options.readers = 1;
+    options.documentReaders = 1;
+    // A worker that never answers: the document is still being read.
+    options.documentCommand = {"/bin/sh", "-c", "exec sleep 30"};
+    ExtractionPipeline pipeline(extractor, nullptr, options);
+    ExtractionJob document = jobFor(manual);
+    ASSERT_TRUE(pipeline.trySubmit(document));
+    for (int i = 0; i < 3; ++i) {
+        const QString path = folder.filePath(QStringLiteral("f%1.txt").arg(i));
+        writeFile(path, "words " + QByteArray::number(i));
+        ExtractionJob job = jobFor(path);
+        ASSERT_TRUE(pipeline.trySubmit(job));
+    }
+    std::set<std::string> texts;
+    for (int i = 0; i < 3; ++i)
+        texts.insert(pipeline.take().extraction.text);
+    EXPECT_EQ(texts, (std::set<std::string>{"words 0", "words 1", "words 2"}));
+    EXPECT_EQ(pipeline.inFlight(), 1);
+    pipeline.dropQueued();
+    const ExtractedFile called = pipeline.take();
+    EXPECT_EQ(called.job.path, FileCatalog::nativePath(manual));
+    EXPECT_TRUE(called.extraction.abandoned);
 }
 
 TEST(ExtractionPipelineTest, StoppingDropsWhatWasNotStarted)
