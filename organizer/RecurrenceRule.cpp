@@ -215,6 +215,18 @@ std::optional<icalrecurrencetype> readRule(const QString& rrule)
     icalerror_clear_errno();
     if (rule.freq == ICAL_NO_RECURRENCE)
         return std::nullopt;
+    // A day with a number ("3MO") belongs only to monthly and yearly rules
+    // without week numbers; elsewhere libical yields days out of order and
+    // days the rule never named. Read as the plain weekday instead.
+    const bool numberedDays =
+        (rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE) &&
+        rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
+    if (!numberedDays)
+        for (short& day : rule.by_day) {
+            if (day == ICAL_RECURRENCE_ARRAY_MAX)
+                break;
+            day = static_cast<short>(icalrecurrencetype_day_day_of_week(day));
+        }
     return rule;
 }
 
@@ -267,9 +279,15 @@ bool forEachOccurrence(const QString& rrule, const QDateTime& start,
         return false;
     }
     int index = 0;
+    icaltimetype previous = icaltime_null_time();
     for (icaltimetype next = icalrecur_iterator_next(iterator);
          !icaltime_is_null_time(next) && index < kMaxOccurrences;
          next = icalrecur_iterator_next(iterator), ++index) {
+        // Callers stop at the end of the days they show: one that libical
+        // gives before an earlier one (on rules it reads loosely) is left out.
+        if (!icaltime_is_null_time(previous) && icaltime_compare(next, previous) < 0)
+            continue;
+        previous = next;
         // One that falls in the hour skipped by a daylight-saving change
         // happens after it, never not at all.
         const QDateTime occurrence = EventTime::wallClock(

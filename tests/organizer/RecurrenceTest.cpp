@@ -57,6 +57,14 @@ TEST(RecurrenceRuleTest, ExpandsWeekdaysMonthdaysAndEnds)
          at(1, 31, 12),
          {at(1, 31, 12), at(3, 31, 12), at(5, 31, 12)}},
         {"FREQ=DAILY;INTERVAL=10;COUNT=3", at(2, 25, 7), {at(2, 25, 7), at(3, 6, 7), at(3, 16, 7)}},
+        // A numbered day where only monthly and yearly rules may have one
+        // is the plain weekday, never days out of order or left out.
+        {"FREQ=WEEKLY;BYDAY=3MO,WE;COUNT=4",
+         at(3, 11, 9),
+         {at(3, 11, 9), at(3, 13, 9), at(3, 18, 9), at(3, 20, 9)}},
+        {"FREQ=DAILY;BYDAY=2TU,FR;COUNT=3",
+         at(3, 12, 9),
+         {at(3, 12, 9), at(3, 15, 9), at(3, 19, 9)}},
     };
     for (const ExpansionCase& test : cases) {
         std::vector<QDateTime> starts;
