@@ -23,6 +23,26 @@ bool looksLikeZoneName(const QString& name)
     return name.size() <= 64 && shape.match(name).hasMatch();
 }
 
+// A zone changes its offset a few times a year: a definition whose changes
+// repeat weekly or more often is no zone's, and libical would take minutes
+// to step through its hours since 1970.
+bool changesAtMostMonthly(icaltimezone* zone)
+{
+    icalcomponent* definition = icaltimezone_get_component(zone);
+    if (!definition)
+        return false;
+    for (icalcomponent* change = icalcomponent_get_first_component(definition, ICAL_ANY_COMPONENT);
+         change; change = icalcomponent_get_next_component(definition, ICAL_ANY_COMPONENT)) {
+        for (icalproperty* rule = icalcomponent_get_first_property(change, ICAL_RRULE_PROPERTY);
+             rule; rule = icalcomponent_get_next_property(change, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype_frequency frequency = icalproperty_get_rrule(rule).freq;
+            if (frequency != ICAL_YEARLY_RECURRENCE && frequency != ICAL_MONTHLY_RECURRENCE)
+                return false;
+        }
+    }
+    return true;
+}
+
 QDateTime naiveOf(const icaltimetype& value)
 {
     return naiveTime(QDate(value.year, value.month, value.day),
@@ -127,8 +147,10 @@ IcsZone IcsTimeZones::zoneOf(icalproperty* property, const icaltimetype& value)
 
 IcsZone IcsTimeZones::lookUp(const QString& tzid)
 {
-    if (icaltimezone* own = icalcomponent_get_timezone(m_calendar, tzid.toUtf8().constData()))
+    icaltimezone* own = icalcomponent_get_timezone(m_calendar, tzid.toUtf8().constData());
+    if (own && changesAtMostMonthly(own))
         return IcsZone::fromCalendar(own);
+    // Otherwise the system's zone of that name, as for a calendar without one.
     // "/mozilla.org/20050126_1/Europe/Berlin", "Europe/Berlin": the longest
     // tail that names a zone.
     QString name = tzid;

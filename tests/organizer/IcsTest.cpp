@@ -229,6 +229,27 @@ TEST(IcsTest, FilesShapedLikeTheBigCalendarProgramsImport)
     }
 }
 
+// A zone definition whose changes repeat every hour is no zone's (and would
+// take libical minutes to expand): the system's zone of that name counts.
+TEST(IcsTest, AZoneDefinitionThatIsNoZoneGivesWayToTheSystemsZone)
+{
+    const ScopedTimeZone berlin("Europe/Berlin");
+    EventStore store = EventStore::openInMemory();
+    const ImportReport report =
+        importBytes(store, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\n"
+                           "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+                           "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0900\r\nTZOFFSETTO:+0900\r\n"
+                           "DTSTART:19700329T020000\r\nRRULE:FREQ=HOURLY;BYMONTH=3;BYDAY=-1SU\r\n"
+                           "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+                           "BEGIN:VEVENT\r\nUID:a@x\r\nDTSTAMP:20240101T000000Z\r\n"
+                           "DTSTART;TZID=Europe/Berlin:20240715T100000\r\n"
+                           "DTEND;TZID=Europe/Berlin:20240715T110000\r\nSUMMARY:Meeting\r\n"
+                           "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    EXPECT_EQ(report.imported, 1);
+    EXPECT_EQ(dump(store),
+              QStringList{"2024-07-15 10:00:00 - 2024-07-15 11:00:00 | Meeting |  |  |  | "});
+}
+
 TEST(IcsTest, BrokenFilesSayWhyAndImportNothing)
 {
     const ScopedTimeZone berlin("Europe/Berlin");
