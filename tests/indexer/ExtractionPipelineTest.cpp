@@ -134,11 +134,15 @@ TEST(ExtractionPipelineTest, DocumentsDoNotHoldUpOtherFiles)
     ExtractionPipeline::Options options;
     options.readers = 1;
     options.documentReaders = 1;
-    // A worker that never answers: the document is still being read.
-    options.documentCommand = {"/bin/sh", "-c", "exec sleep 30"};
+    // A worker that says it started and never answers: the document is
+    // being read from then on.
+    const QString started = folder.filePath(QStringLiteral("worker-started"));
+    options.documentCommand = {"/bin/sh", "-c",
+                               "touch '" + started.toStdString() + "'; exec sleep 30"};
     ExtractionPipeline pipeline(extractor, nullptr, options);
     ExtractionJob document = jobFor(manual);
     ASSERT_TRUE(pipeline.trySubmit(document));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(started); }));
     for (int i = 0; i < 3; ++i) {
         const QString path = folder.filePath(QStringLiteral("f%1.txt").arg(i));
         writeFile(path, "words " + QByteArray::number(i));
