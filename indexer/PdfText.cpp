@@ -130,6 +130,52 @@ fz_buffer* pageText(fz_context* ctx, fz_document* document, int number)
     return buffer;
 }
 
+// The text of a PDF page's contents, drawn straight from the page's object:
+// loading the page the usual way also resolves every link's destination,
+// which in a long manual walks the whole tree of named destinations on each
+// page, a quarter of the time spent on such documents. Null when the page
+// cannot be read.
+fz_buffer* contentsText(fz_context* ctx, pdf_document* document, int number)
+{
+    fz_stext_page* text = nullptr;
+    fz_device* device = nullptr;
+    pdf_processor* processor = nullptr;
+    fz_buffer* buffer = nullptr;
+    fz_var(text);
+    fz_var(device);
+    fz_var(processor);
+    fz_var(buffer);
+    fz_try(ctx)
+    {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, document, number);
+        fz_rect box;
+        fz_matrix transform;
+        pdf_page_obj_transform(ctx, page, &box, &transform);
+        text = fz_new_stext_page(ctx, fz_transform_rect(box, transform));
+        const fz_stext_options options{};
+        device = fz_new_stext_device(ctx, text, &options);
+        processor =
+            pdf_new_run_processor(ctx, device, transform, "View", nullptr, nullptr, nullptr);
+        pdf_process_contents(ctx, processor, document,
+                             pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)),
+                             pdf_dict_get(ctx, page, PDF_NAME(Contents)), nullptr);
+        pdf_close_processor(ctx, processor);
+        fz_close_device(ctx, device);
+        buffer = fz_new_buffer_from_stext_page(ctx, text);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_processor(ctx, processor);
+        fz_drop_device(ctx, device);
+        fz_drop_stext_page(ctx, text);
+    }
+    fz_catch(ctx)
+    {
+        return nullptr;
+    }
+    return buffer;
+}
+
 void forgetParsedObjects(fz_context* ctx, fz_document* document)
 {
     fz_try(ctx)
@@ -196,6 +242,7 @@ bool PdfText::append(const std::string& path, const ExtractionLimits& limits,
         return !context.heapExceeded(); // unreadable: the name is all there is
     const size_t start = out.size();
     const int pages = pageCount(ctx, document);
+    pdf_document* pdf = pdf_document_from_fz_document(ctx, document);
     bool complete = true;
     int failedInARow = 0;
     // A page tree that claims two billion pages ends with the pages it has.
@@ -204,7 +251,7 @@ bool PdfText::append(const std::string& path, const ExtractionLimits& limits,
             complete = false;
             break;
         }
-        fz_buffer* buffer = pageText(ctx, document, i);
+        fz_buffer* buffer = pdf ? contentsText(ctx, pdf, i) : pageText(ctx, document, i);
         failedInARow = buffer ? 0 : failedInARow + 1;
         if (buffer) {
             unsigned char* data = nullptr;

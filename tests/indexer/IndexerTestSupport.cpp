@@ -51,6 +51,11 @@ QByteArray makePdf(const QByteArray& text)
             "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
+    return makePdf(objects);
+}
+
+QByteArray makePdf(const QList<QByteArray>& objects)
+{
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (int i = 0; i < objects.size(); ++i) {

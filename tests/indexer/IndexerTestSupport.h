@@ -19,6 +19,8 @@ void writeFile(const QString& path, const QByteArray& bytes);
 void writeZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& members);
 // A one-page PDF showing text in a standard font, with a correct cross-reference table.
 QByteArray makePdf(const QByteArray& text);
+// A PDF of these objects, numbered from 1, the first the document's catalogue.
+QByteArray makePdf(const QList<QByteArray>& objects);
 
 // One pass of the crawler over folder into a fresh or existing catalogue.
 PassStats indexFolder(const QString& catalogPath, const QString& folder);

@@ -108,6 +108,24 @@ TEST(TextExtractorTest, PdfTextComesThroughPoppler)
     EXPECT_EQ(extractText(folder.filePath(QStringLiteral("report.pdf"))),
               "Quarterly lantern report");
 
+    // Two pages that take their font from the page tree, each with a link to
+    // a destination that is nowhere. The font's own encoding makes the words.
+    const QByteArray content = "BT /F1 18 Tf 72 700 Td (ABCDEFG) Tj ET";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [6 0 R] >>";
+    folder.write(
+        QStringLiteral("manual.pdf"),
+        IndexerTest::makePdf(
+            {"<< /Type /FileCatalog /Pages 2 0 R >>",
+             "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 /MediaBox [0 0 612 792]"
+             " /Resources << /Font << /F1 5 0 R >> >> >>",
+             page,
+             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                 "\nendstream",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
+             " /Encoding << /Differences [65 /L /a /n /t /e /r /n] >> >>",
+             "<< /Type /Annot /Subtype /Link /Rect [72 690 300 720] /Dest (intro) >>", page}));
+    EXPECT_EQ(extractText(folder.filePath(QStringLiteral("manual.pdf"))), "Lantern Lantern");
+
     // Damaged: a header and garbage. Read without a crash, no text.
     folder.write(QStringLiteral("broken.pdf"), "%PDF-1.4\n1 0 obj << /Type /Cat");
     EXPECT_EQ(extractText(folder.filePath(QStringLiteral("broken.pdf"))), "");
