@@ -576,3 +576,35 @@ void FileCatalog::optimize()
     m_db.exec("INSERT INTO text(text) VALUES('optimize')");
     m_db.exec("PRAGMA incremental_vacuum");
 }
+
+void FileCatalog::settleFirstPass()
+{
+    // A search reads a word's list in every segment. The document corpus of
+    // bench/indexer ends its pass in 5, which answer as fast as one; the
+    // million-file home in 21, whose common word's first page takes half as
+    // long again as in one. Merging rewrites the whole index on one core:
+    // well spent on the second, a tenth of the pass on the first.
+    constexpr int kMostSegments = 8;
+    if (indexSegments(kMostSegments) > kMostSegments) {
+        optimize();
+        return;
+    }
+    statements();
+    m_db.exec("PRAGMA incremental_vacuum");
+}
+
+int FileCatalog::indexSegments(int atMost) const
+{
+    // The index's rows are numbered by segment: its id shifted left by 37,
+    // plus the page (below 1 << 37, the index's own records).
+    constexpr int kSegmentShift = 37;
+    SqliteStmt next(m_db, "SELECT rowid FROM text_data WHERE rowid >= ?1 ORDER BY rowid LIMIT 1");
+    int count = 0;
+    long long from = 1LL << kSegmentShift;
+    while (count <= atMost && next.bind(1, from).step()) {
+        ++count;
+        from = ((next.integer(0) >> kSegmentShift) + 1) << kSegmentShift;
+        next.reset();
+    }
+    return count;
+}

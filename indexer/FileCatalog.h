@@ -129,6 +129,12 @@ public:
     long long fileCount() const;
     // Merges the index segments and returns the pages that frees; worth it after a large pass.
     void optimize();
+    // After a first pass: merges the index when the pass left it in so many
+    // segments that searches slow down, and otherwise only returns the pages
+    // the pass's own merges freed.
+    void settleFirstPass();
+    // The segments the full-text index is in, counted up to atMost + 1.
+    int indexSegments(int atMost) const;
     // Off: segments are merged only when too many pile up on a level, so a
     // first pass that ends in optimize() merges its words once, not along the
     // way as well. The setting is kept in the catalogue; on by default.

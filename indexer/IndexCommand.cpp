@@ -195,9 +195,8 @@ int runUpdate()
         const auto started = std::chrono::steady_clock::now();
         catalog.setIncrementalMerging(!wasEmpty);
         const PassStats stats = crawler.fullPass();
-        // One merged index answers faster than the segments of many batches.
         if (wasEmpty && stats.indexed > 1000)
-            catalog.optimize();
+            catalog.settleFirstPass();
         catalog.setIncrementalMerging(true);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

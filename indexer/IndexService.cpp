@@ -236,9 +236,8 @@ void IndexService::fullPass()
         }
     } passEnd{*this};
     const PassStats stats = m_crawler->fullPass();
-    // One merged index answers faster than the segments of many batches.
     if (wasEmpty && stats.indexed > 1000 && !m_stop && !m_crawler->abandoned())
-        m_catalog.optimize();
+        m_catalog.settleFirstPass();
     m_catalog.setIncrementalMerging(true);
     m_lastFullPass = Clock::now();
     if (m_crawler->abandoned()) {

@@ -166,6 +166,54 @@ TEST(FileCatalogTest, ReplacingAndRemovingLeaveTheIndexAsIfFreshlyWritten)
     EXPECT_EQ(check, SQLITE_OK) << sqlite3_errmsg(catalog.handle());
 }
 
+// A first pass writes a segment per batch: it ends merged into one only when
+// there are many, and with no page left unused either way.
+TEST(FileCatalogTest, AFirstPassEndsMergedWhenItLeftManySegments)
+{
+    std::mt19937 random(20261214);
+    // Stored text of no words, which takes pages and leaves the index alone.
+    std::string removed;
+    for (int i = 0; i < 200000; ++i)
+        removed += "!#$%&()*+,-./:;<=>?@[]^{|}~"[random() % 27];
+    for (const int batches : {2, 12}) {
+        SCOPED_TRACE(batches);
+        TestFolder folder;
+        FileCatalog catalog(folder.filePath(QStringLiteral("catalog.db")));
+        catalog.open();
+        catalog.setIncrementalMerging(false);
+        for (int batch = 0; batch < batches; ++batch) {
+            catalog.begin();
+            for (int i = 0; i < 50; ++i) {
+                const std::string name = "f" + std::to_string(batch * 50 + i);
+                catalog.put("/home/" + name, name, FileStamp{i, i, 1, i},
+                            "lantern " + std::string(2000, static_cast<char>('a' + i % 26)));
+            }
+            catalog.commit();
+        }
+        // The pages of a long text, freed at the end.
+        catalog.begin();
+        const long long gone = catalog.put("/home/gone", "gone", FileStamp{}, removed);
+        catalog.commit();
+        catalog.begin();
+        catalog.remove(gone);
+        catalog.commit();
+        SqliteDb reader;
+        reader.open(FileCatalog::nativePath(catalog.path()), SQLITE_OPEN_READONLY);
+        const auto number = [&reader](const char* sql) {
+            SqliteStmt query(reader, sql);
+            return query.step() ? query.integer(0) : -1;
+        };
+        const int segments = catalog.indexSegments(20);
+        ASSERT_GE(segments, batches);
+        ASSERT_GT(number("PRAGMA freelist_count"), 0);
+
+        catalog.settleFirstPass();
+        EXPECT_EQ(catalog.indexSegments(20), segments > 8 ? 1 : segments);
+        EXPECT_EQ(number("PRAGMA freelist_count"), 0);
+        EXPECT_EQ(number("SELECT count(*) FROM text WHERE text MATCH 'lantern'"), batches * 50);
+    }
+}
+
 // Files found by a word of the catalogue's own, through the search itself.
 size_t filesWith(const QString& catalogue, const std::string& word)
 {
