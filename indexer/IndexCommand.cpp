@@ -131,6 +131,12 @@ int runExtractWorker()
     // Ctrl-C at a terminal reaches the whole group: the indexer decides when reading stops.
     ::signal(SIGINT, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
+    // One document's heap is the next one's: pages given back after every
+    // document were faulted in again by the next, and blocks of up to 32 MB
+    // were fresh mappings each time: half the workers' system time.
+    constexpr size_t kKeptFreeHeap = 16u << 20;
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     while (const auto message = ExtractionProtocol::readMessage(
                STDIN_FILENO, ExtractionProtocol::kMaxRequestBytes)) {
         const auto request = ExtractionProtocol::decodeRequest(*message);
@@ -142,7 +148,8 @@ int runExtractWorker()
                                               ExtractionProtocol::encode(extraction)))
             break;
         // A long document's heap goes back to the system before the next.
-        ::malloc_trim(0);
+        if (::mallinfo2().fordblks > kKeptFreeHeap)
+            ::malloc_trim(0);
     }
     return IndexCommand::Ok;
 }
