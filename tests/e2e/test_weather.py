@@ -43,7 +43,9 @@ def forecast_from_now():
     answer["utc_offset_seconds"] = 0
     answer["timezone"] = "GMT"
     answer["current"]["time"] = now.strftime("%Y-%m-%dT%H:%M")
-    answer["hourly"]["time"] = [(now + datetime.timedelta(hours=h)).strftime("%Y-%m-%dT%H:%M")
+    # The hours from the next one on: the sidebar leaves out an hour that began
+    # more than an hour ago, and the clock may turn the hour while the test runs.
+    answer["hourly"]["time"] = [(now + datetime.timedelta(hours=h + 1)).strftime("%Y-%m-%dT%H:%M")
                                 for h in range(len(answer["hourly"]["time"]))]
     answer["daily"]["time"] = [(now.date() + datetime.timedelta(days=d)).isoformat()
                                for d in range(len(answer["daily"]["time"]))]
