@@ -136,8 +136,8 @@ public:
     // The segments the full-text index is in, counted up to atMost + 1.
     int indexSegments(int atMost) const;
     // Off: segments are merged only when too many pile up on a level, so a
-    // first pass that ends in optimize() merges its words once, not along the
-    // way as well. The setting is kept in the catalogue; on by default.
+    // first pass that ends in settleFirstPass() merges its words at most once,
+    // not along the way as well. The setting is kept in the catalogue; on by default.
     void setIncrementalMerging(bool on);
     // False when the file on disk no longer starts as an SQLite database: it
     // was overwritten or damaged under us, and the open connection cannot tell.
